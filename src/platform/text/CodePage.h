@@ -1,0 +1,42 @@
+#pragma once
+// Byte strings in code pages 936 (GB), 950 (BIG5) and 437 and their wide (UTF-16) forms.
+//
+// Conversions go through iconv with converters cached per thread. Undecodable input becomes
+// U+003F ('?') per bad byte, as the system's default conversion does. For code page 950 (and
+// the system code page when it is 950) the extended BIG5 mapping can be switched on: byte
+// pairs outside the standard table then survive a round trip through wide text.
+
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+inline constexpr int CP_GB = 936;
+inline constexpr int CP_BIG5 = 950;
+inline constexpr int CP_ENGLISH = 437;
+inline constexpr int CP_UTF8 = 65001;
+
+// 936 for a simplified-Chinese locale, 950 for a traditional one, else 437. The environment
+// variable TV_CODEPAGE, or SetSystemCodePage, overrides the locale.
+int SystemCodePage();
+void SetSystemCodePage(int codePage);  // 0 returns to the locale's choice
+
+// codePage 0 means the system code page.
+std::u16string MultiByteToWide(std::string_view text, int codePage = 0);
+std::string WideToMultiByte(std::u16string_view text, int codePage = 0);
+std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage);
+
+// UTF-8 at the edges (Qt, XML files, databases).
+std::string WideToUtf8(std::u16string_view text);
+std::u16string Utf8ToWide(std::string_view text);
+std::string ToUtf8(std::string_view text, int codePage = 0);
+std::string FromUtf8(std::string_view utf8, int codePage = 0);
+
+// The extended BIG5 mapping for code page 950, off until the module switches it on.
+void SetExtendedBig5(bool on);
+bool ExtendedBig5();
+
+// True when the byte starts a two-byte character in the code page (936/950).
+bool IsLeadByte(unsigned char byte, int codePage = 0);
+
+}  // namespace tv

@@ -1,0 +1,50 @@
+#pragma once
+// The class library's formatting: Format (printf-style) and FormatFloat (picture sections).
+//
+//   Format("%s-%.4d", {"A", 7})          == "A-0007"
+//   Format("%3.2f", {1.005})              == "1.01"   (round half away on the decimal text)
+//   FormatFloat("#,##0.00;(#,##0.00)", -1234.5) == "(1,234.50)"
+//
+// Format directives: %[index:][-][width][.precision]type with types d u e f g n m p s x, in
+// either letter case, "*" for width/precision from the arguments, "%%" for "%". A directive
+// whose argument is missing or of the wrong kind raises EConvertError
+// "Format '<fmt>' invalid or incompatible with argument".
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tv {
+
+class FormatArg {
+public:
+    FormatArg(int v) : value_(static_cast<std::int64_t>(v)) {}
+    FormatArg(long v) : value_(static_cast<std::int64_t>(v)) {}
+    FormatArg(long long v) : value_(static_cast<std::int64_t>(v)) {}
+    FormatArg(unsigned v) : value_(static_cast<std::int64_t>(v)) {}
+    FormatArg(double v) : value_(v) {}
+    FormatArg(const char* v) : value_(std::string(v ? v : "")) {}
+    FormatArg(std::string v) : value_(std::move(v)) {}
+    FormatArg(std::string_view v) : value_(std::string(v)) {}
+    FormatArg(std::u16string v) : value_(std::move(v)) {}
+    FormatArg(bool) = delete;  // the class library has no boolean directive
+    using Value = std::variant<std::int64_t, double, std::string, std::u16string>;
+    const Value& value() const { return value_; }
+
+private:
+    Value value_;
+};
+
+std::string Format(std::string_view format, const std::vector<FormatArg>& args);
+std::string FormatFloat(std::string_view format, double value);
+// Default float text: 15 significant digits, general format ("0.1", "1E20", "-2.5").
+std::string FloatToStr(double value);
+// Shortest text that reads back to the same double.
+std::string FloatToStrShortest(double value);
+// Fixed decimals, round half away from zero on the decimal text.
+std::string FloatToStrF(double value, int decimals);
+
+}  // namespace tv
