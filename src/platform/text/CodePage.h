@@ -17,9 +17,12 @@ inline constexpr int CP_ENGLISH = 437;
 inline constexpr int CP_UTF8 = 65001;
 
 // 936 for a simplified-Chinese locale, 950 for a traditional one, else 437. The environment
-// variable TV_CODEPAGE, or SetSystemCodePage, overrides the locale.
+// variable TV_CODEPAGE, or SetSystemCodePage, overrides the locale. The environment is read
+// once, at the first call.
 int SystemCodePage();
 void SetSystemCodePage(int codePage);  // 0 returns to the locale's choice
+// The code page a locale name stands for ("zh_CN.UTF-8" -> 936, "zh_TW" -> 950, else 437).
+int CodePageForLocale(std::string_view locale);
 
 // codePage 0 means the system code page.
 std::u16string MultiByteToWide(std::string_view text, int codePage = 0);
