@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tv {
 
@@ -40,7 +41,17 @@ public:
 };
 
 TV_DECLARE_EXCEPTION(EConvertError, Exception)
-TV_DECLARE_EXCEPTION(EInOutError, Exception)
+// A failed file operation; ErrorCode is the system's error number (0 when none was given).
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EInOutError"; }
+    int ErrorCode() const noexcept { return errorCode_; }
+    void SetErrorCode(int code) noexcept { errorCode_ = code; }
+
+private:
+    int errorCode_ = 0;
+};
 TV_DECLARE_EXCEPTION(EFOpenError, Exception)
 TV_DECLARE_EXCEPTION(EFCreateError, Exception)
 TV_DECLARE_EXCEPTION(EListError, Exception)
@@ -57,6 +68,42 @@ TV_DECLARE_EXCEPTION(EDecodeError, Exception)
 TV_DECLARE_EXCEPTION(EOleError, Exception)
 TV_DECLARE_EXCEPTION(EDatabaseError, Exception)
 TV_DECLARE_EXCEPTION(EXmlError, Exception)
+
+// The settings stores (INI files and the registry stand-in).
+TV_DECLARE_EXCEPTION(EIniFileException, Exception)
+TV_DECLARE_EXCEPTION(ERegistryException, Exception)
+
+// A failed operating-system call with the system's error code (errno).
+class EOSError : public Exception {
+public:
+    EOSError(std::string message, long errorCode)
+        : Exception(std::move(message)), errorCode_(errorCode) {}
+    long ErrorCode() const noexcept { return errorCode_; }
+    const char* ClassName() const noexcept override { return "EOSError"; }
+
+private:
+    long errorCode_;
+};
+
+// One native error of a database engine error.
+struct TDBError {
+    long ErrorCode = 0;
+    long NativeError = 0;
+    std::string Message;
+};
+
+// A database engine error carrying the engine's list of native errors.
+class EDBEngineError : public EDatabaseError {
+public:
+    EDBEngineError(std::string message, std::vector<TDBError> errors)
+        : EDatabaseError(std::move(message)), errors_(std::move(errors)) {}
+    const std::vector<TDBError>& Errors() const noexcept { return errors_; }
+    int ErrorCount() const noexcept { return static_cast<int>(errors_.size()); }
+    const char* ClassName() const noexcept override { return "EDBEngineError"; }
+
+private:
+    std::vector<TDBError> errors_;
+};
 
 // An error raised by an operating-system or automation call, with its code.
 class EOleSysError : public EOleError {
