@@ -2,7 +2,8 @@
 // The class library's formatting: Format (printf-style) and FormatFloat (picture sections).
 //
 //   Format("%s-%.4d", {"A", 7})          == "A-0007"
-//   Format("%3.2f", {1.005})              == "1.01"   (round half away on the decimal text)
+//   Format("%3.2f", {2.125})              == "2.13"   (round half away on the 18-digit decimal text;
+//   Format("%.2f", {1.005})               == "1.00"    1.005 is stored as 1.00499999999999989...)
 //   FormatFloat("#,##0.00;(#,##0.00)", -1234.5) == "(1,234.50)"
 //
 // Format directives: %[index:][-][width][.precision]type with types d u e f g n m p s x, in
