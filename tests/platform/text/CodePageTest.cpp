@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,37 @@ TEST_F(CodePageTest, LocaleNamesPickTheCodePage)
         {"en_US.UTF-8", CP_ENGLISH}, {"C", CP_ENGLISH}, {"zh", CP_ENGLISH}, {"", CP_ENGLISH},
     };
     for (const Case& c : cases) EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
+}
+
+// The environment is read once per process, so each case runs in a fresh child process.
+TEST_F(CodePageTest, EnvironmentPicksTheSystemCodePage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case { const char* tvCodePage; const char* lcAll; const char* lang; int codePage; };
+    const Case cases[] = {
+        {"950", nullptr, "zh_CN.UTF-8", CP_BIG5},
+        {"1252", nullptr, "zh_CN.UTF-8", CP_GB},     // an unknown override is ignored
+        {nullptr, "zh_TW.UTF-8", "zh_CN.UTF-8", CP_BIG5},
+        {nullptr, "", "zh_HK", CP_BIG5},
+        {nullptr, nullptr, "de_DE.UTF-8", CP_ENGLISH},
+        {nullptr, nullptr, nullptr, CP_ENGLISH},
+    };
+    auto put = [](const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                put("TV_CODEPAGE", c.tvCodePage);
+                put("LC_ALL", c.lcAll);
+                put("LC_CTYPE", nullptr);
+                put("LANG", c.lang);
+                std::exit(SystemCodePage() == c.codePage ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (c.lang ? c.lang : "no LANG");
+    }
 }
 
 TEST_F(CodePageTest, LeadBytes)
