@@ -174,6 +174,8 @@ public:
     void Clear() noexcept;  // to empty; releases an object or array
 
 private:
+    // A scalar of the given type from its integer or floating payload, without conversion.
+    static Variant MakeScalar(VarType type, std::int64_t i, double d);
     void Destroy() noexcept;
     void CopyFrom(const Variant& other);
     VarArray& MutableArray();
@@ -189,6 +191,7 @@ private:
     std::shared_ptr<void> heap_;
 
     friend class VarArray;
+    friend struct VariantAccess;  // the implementation files' view of the payload
 };
 
 // Free functions with the class library's names.
