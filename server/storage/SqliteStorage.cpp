@@ -1,0 +1,353 @@
+#include "SqliteStorage.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+#include "SqlNames.h"
+#include "SqlTokens.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Strings.h"
+
+namespace tv {
+
+namespace fs = std::filesystem;
+
+int SqlRows::ColumnIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (SameText(columns[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+struct SqliteStorage::Statement {
+    sqlite3_stmt* stmt = nullptr;
+    std::string text;  // the statement as the database saw it (UTF-8), for error reports
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement(Statement&& o) noexcept : stmt(o.stmt), text(std::move(o.text)) { o.stmt = nullptr; }
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// What the authorizer lets a client statement do; `refusal` keeps the first reason.
+struct SqliteAuthContext {
+    const TableLimits* limits = nullptr;
+    std::string companySchema;  // upper case, empty without a company
+    bool allowWrite = false;
+    std::string refusal;
+};
+
+namespace {
+
+// Functions a client statement may not call even though SQLite offers them.
+bool IsForbiddenFunction(std::string_view name) {
+    for (std::string_view f : {"load_extension", "readfile", "writefile", "edit", "fts3_tokenizer", "sqlite_offset"})
+        if (SameText(name, f)) return true;
+    return false;
+}
+
+int Authorize(void* user, int action, const char* a1, const char* a2, const char* dbName, const char*) {
+    auto& ctx = *static_cast<SqliteAuthContext*>(user);
+    auto refuse = [&](std::string why) {
+        if (ctx.refusal.empty()) ctx.refusal = std::move(why);
+        return SQLITE_DENY;
+    };
+    const std::string table = a1 ? UpperCase(a1) : std::string();
+    const bool company = dbName && !ctx.companySchema.empty() && SameText(dbName, ctx.companySchema);
+    const bool system = dbName && SameText(dbName, "main");
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return a2 && IsForbiddenFunction(a2) ? refuse(std::string("function ") + a2 + " is not allowed") : SQLITE_OK;
+    case SQLITE_READ:
+        if (company && (ctx.limits->allCompanyReadable || ctx.limits->readCompany.count(table))) return SQLITE_OK;
+        if (system && ctx.limits->readSystem.count(table)) return SQLITE_OK;
+        return refuse("table " + table + " is not open to this statement");
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (!ctx.allowWrite) return refuse("the statement would change " + table + "; only reading is allowed here");
+        if (company && ctx.limits->writeCompany.count(table)) return SQLITE_OK;
+        return refuse("table " + table + " may not be changed by this statement");
+    default:
+        return refuse("this kind of statement is not allowed here");
+    }
+}
+
+bool OnlyTrivia(std::string_view tail) {
+    for (const auto& t : TokenizeSql(tail))
+        if (!IsSqlTrivia(t) && !(t.kind == SqlTokenKind::Symbol && t.text == ";")) return false;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteStorage> SqliteStorage::Open(const fs::path& dataDir) {
+    return std::unique_ptr<SqliteStorage>(new SqliteStorage(dataDir));
+}
+
+SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), inMemory_(dataDir_.empty()) {
+    std::string file = ":memory:";
+    if (!inMemory_) {
+        std::error_code ec;
+        fs::create_directories(dataDir_, ec);
+        file = (dataDir_ / "system.db").string();
+    }
+    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw EStorageError("Cannot open the system database " + file + ": " + msg, rc);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    // Nothing a client sends may load code into the server.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    if (!inMemory_) ExecScript("PRAGMA journal_mode=WAL");
+}
+
+SqliteStorage::~SqliteStorage() { sqlite3_close_v2(db_); }
+
+std::string SqliteStorage::ToDb(std::string_view text) const {
+    if (codePage_ == kUtf8CodePage) return std::string(text);
+    return ToUtf8(text, codePage_);
+}
+
+std::string SqliteStorage::FromDb(std::string_view utf8) const {
+    if (codePage_ == kUtf8CodePage) return std::string(utf8);
+    return FromUtf8(utf8, codePage_);
+}
+
+void SqliteStorage::Fail(int code, std::string_view sql, std::string_view what) const {
+    std::string msg = what.empty() ? std::string(sqlite3_errmsg(db_)) : std::string(what);
+    throw EStorageError(FromDb(msg), code, FromDb(sql));
+}
+
+fs::path SqliteStorage::CompanyFile(std::string_view name) const { return dataDir_ / (UpperCase(name) + ".db"); }
+
+bool SqliteStorage::CompanyDatabaseExists(std::string_view name) {
+    if (!IsValidDatabaseName(name)) return false;
+    if (attached_.count(UpperCase(name))) return true;
+    return !inMemory_ && fs::exists(CompanyFile(name));
+}
+
+void SqliteStorage::OpenCompany(std::string_view name, bool create) {
+    if (!IsValidDatabaseName(name))
+        throw EStorageError("Invalid company database name '" + std::string(name) + "'", EStorageError::kBadName);
+    const std::string key = UpperCase(name);
+    if (key == company_) return;
+    if (txDepth_ > 0) throw EStorageError("Cannot change the company database inside a transaction", EStorageError::kRefused);
+    if (!attached_.count(key)) {
+        if (!create && !CompanyDatabaseExists(key))
+            throw EStorageError("Company database " + key + " does not exist", EStorageError::kNotOpen);
+        // A file-backed session keeps one company attached; memory databases must stay attached
+        // or they would be lost.
+        if (!inMemory_ && !company_.empty()) {
+            ExecScript("DETACH DATABASE \"" + company_ + "\"");
+            attached_.erase(company_);
+        }
+        const std::string file = inMemory_ ? std::string(":memory:") : CompanyFile(key).string();
+        Statement st = Prepare("ATTACH DATABASE ? AS \"" + key + "\"", nullptr);
+        sqlite3_bind_text(st.stmt, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+        Run(st, false);
+        attached_.insert(key);
+        if (!inMemory_) ExecScript("PRAGMA \"" + key + "\".journal_mode=WAL");
+    }
+    company_ = key;
+}
+
+SqliteStorage::Statement SqliteStorage::Prepare(std::string_view sql, SqliteAuthContext* auth) {
+    Statement st;
+    st.text = ResolveCompanyTables(ToDb(sql), company_, company_.empty() ? std::string() : company_ + ".");
+    if (auth) sqlite3_set_authorizer(db_, Authorize, auth);
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, st.text.c_str(), static_cast<int>(st.text.size()), &st.stmt, &tail);
+    if (auth) sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (auth && !auth->refusal.empty())
+        throw EStorageError("Statement refused: " + FromDb(auth->refusal), EStorageError::kRefused, FromDb(st.text));
+    if (rc != SQLITE_OK) Fail(rc, st.text);
+    if (!st.stmt) throw EStorageError("Empty statement", SQLITE_MISUSE, FromDb(st.text));
+    if (tail && !OnlyTrivia(tail))
+        throw EStorageError("Only one statement at a time is allowed", EStorageError::kRefused, FromDb(st.text));
+    if (auth && !auth->allowWrite && !sqlite3_stmt_readonly(st.stmt))
+        throw EStorageError("Statement refused: only reading is allowed here", EStorageError::kRefused, FromDb(st.text));
+    return st;
+}
+
+void SqliteStorage::Bind(Statement& st, const SqlParams& params) {
+    const int count = sqlite3_bind_parameter_count(st.stmt);
+    for (int i = 1; i <= count; ++i) {
+        // "?" takes the next value in order; "?N" (and ":N") takes value N.
+        int index = i;
+        if (const char* name = sqlite3_bind_parameter_name(st.stmt, i)) {
+            std::int32_t n = 0;
+            if (!TryStrToInt(name + 1, n) || n < 1)
+                throw EStorageError(std::string("Unsupported parameter ") + name, SQLITE_RANGE, FromDb(st.text));
+            index = n;
+        }
+        if (index > static_cast<int>(params.size()))
+            throw EStorageError("Missing value for parameter " + std::to_string(index), SQLITE_RANGE, FromDb(st.text));
+        const Variant& v = params[static_cast<std::size_t>(index - 1)];
+        int rc = SQLITE_OK;
+        if (v.IsBlank()) {
+            rc = sqlite3_bind_null(st.stmt, i);
+        } else if (v.IsArray()) {
+            const std::string bytes = v.Bytes();
+            rc = sqlite3_bind_blob64(st.stmt, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        } else if (v.BaseType() == varOleStr) {
+            const std::string u = WideToUtf8(v.RawWide());
+            rc = sqlite3_bind_text64(st.stmt, i, u.data(), u.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (v.IsStr()) {
+            const std::string u = ToDb(v.RawString());
+            rc = sqlite3_bind_text64(st.stmt, i, u.data(), u.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (v.BaseType() == varBoolean) {
+            rc = sqlite3_bind_int(st.stmt, i, v.AsBoolean() ? 1 : 0);
+        } else if (v.IsOrdinal()) {
+            rc = sqlite3_bind_int64(st.stmt, i, v.AsInt64());
+        } else if (v.IsNumeric() || v.BaseType() == varDate) {
+            rc = sqlite3_bind_double(st.stmt, i, v.AsDouble());
+        } else {
+            const std::string u = ToDb(v.AsString());
+            rc = sqlite3_bind_text64(st.stmt, i, u.data(), u.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        if (rc != SQLITE_OK) Fail(rc, st.text);
+    }
+}
+
+SqlRows SqliteStorage::Run(Statement& st, bool collect) {
+    SqlRows out;
+    const int cols = sqlite3_column_count(st.stmt);
+    if (collect)
+        for (int c = 0; c < cols; ++c) {
+            const char* n = sqlite3_column_name(st.stmt, c);
+            out.columns.push_back(FromDb(n ? n : ""));
+        }
+    for (;;) {
+        const int rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) Fail(rc, st.text);
+        if (!collect) continue;
+        std::vector<Variant> row;
+        row.reserve(static_cast<std::size_t>(cols));
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(st.stmt, c)) {
+            case SQLITE_INTEGER: {
+                const sqlite3_int64 n = sqlite3_column_int64(st.stmt, c);
+                if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                    row.emplace_back(static_cast<int>(n));
+                else
+                    row.emplace_back(static_cast<long long>(n));
+                break;
+            }
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(st.stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, c));
+                row.emplace_back(FromDb(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st.stmt, c)))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(st.stmt, c));
+                row.push_back(Variant::FromBytes(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st.stmt, c)))));
+                break;
+            }
+            default:
+                row.push_back(Variant::Null());
+            }
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+void SqliteStorage::Exec(std::string_view sql, const SqlParams& params) {
+    Statement st = Prepare(sql, nullptr);
+    Bind(st, params);
+    Run(st, false);
+}
+
+void SqliteStorage::ExecScript(std::string_view sql) {
+    const std::string text = ResolveCompanyTables(ToDb(sql), company_, company_.empty() ? std::string() : company_ + ".");
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        Fail(rc, text, msg);
+    }
+}
+
+bool SqliteStorage::TryExec(std::string_view sql, const SqlParams& params, std::string* error) noexcept {
+    try {
+        Exec(sql, params);
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+}
+
+SqlRows SqliteStorage::Query(std::string_view sql, const SqlParams& params) {
+    Statement st = Prepare(sql, nullptr);
+    Bind(st, params);
+    return Run(st, true);
+}
+
+std::int64_t SqliteStorage::ChangedRows() const { return sqlite3_changes(db_); }
+
+SqlRows SqliteStorage::QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
+    SqliteAuthContext auth{&limits, company_, false, {}};
+    Statement st = Prepare(sql, &auth);
+    Bind(st, params);
+    return Run(st, true);
+}
+
+void SqliteStorage::ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
+    SqliteAuthContext auth{&limits, company_, true, {}};
+    Statement st = Prepare(sql, &auth);
+    Bind(st, params);
+    Run(st, false);
+}
+
+void SqliteStorage::Begin() {
+    ExecScript(txDepth_ == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT tv_sp" + std::to_string(txDepth_));
+    ++txDepth_;
+}
+
+void SqliteStorage::Commit() {
+    if (txDepth_ == 0) throw EStorageError("Commit without a transaction", SQLITE_MISUSE);
+    ExecScript(txDepth_ == 1 ? std::string("COMMIT") : "RELEASE tv_sp" + std::to_string(txDepth_ - 1));
+    --txDepth_;
+}
+
+void SqliteStorage::Rollback() noexcept {
+    if (txDepth_ == 0) return;
+    --txDepth_;
+    const std::string sql = txDepth_ == 0 ? std::string("ROLLBACK")
+                                           : "ROLLBACK TO tv_sp" + std::to_string(txDepth_) + "; RELEASE tv_sp" +
+                                                 std::to_string(txDepth_);
+    sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+std::vector<std::string> SqliteStorage::Tables(StorageScope scope) {
+    std::vector<std::string> out;
+    if (scope == StorageScope::Company && company_.empty()) return out;
+    const std::string schema = scope == StorageScope::System ? std::string("main") : company_;
+    const int saved = codePage_;
+    codePage_ = kUtf8CodePage;
+    SqlRows r;
+    try {
+        r = Query("SELECT name FROM \"" + schema + "\".sqlite_master WHERE type = 'table' ORDER BY name");
+    } catch (...) {
+        codePage_ = saved;
+        throw;
+    }
+    codePage_ = saved;
+    for (auto& row : r.rows) out.push_back(UpperCase(row[0].AsString()));
+    return out;
+}
+
+}  // namespace tv

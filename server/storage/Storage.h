@@ -1,0 +1,125 @@
+#pragma once
+// The storage interface of the application server. One Storage is one connection: the system
+// database plus, once OpenCompany has run, the company database of the session.
+//
+//   auto db = SqliteStorage::Open(dataDir);          // or an in-memory one for tests
+//   db->OpenCompany("DEMO");
+//   SqlRows r = db->Query("SELECT MJ002 FROM $$EQTMJ WHERE MJ001 = ?", {"EQ-001"});
+//   { Transaction tx(*db); db->Exec(...); tx.Commit(); }   // rolls back unless committed
+//
+// Texts: the database stores Unicode. Statement texts, byte-string parameters and text results
+// are in the storage's code page (936 unless set otherwise); kUtf8CodePage passes UTF-8 through.
+// Names: "$$TABLE" and "db..table" resolve to the company's tables (SqlNames.h).
+// Errors: EStorageError with the database's code and the statement; TryExec does not throw.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "StorageError.h"
+#include "platform/variant/Variant.h"
+
+namespace tv {
+
+using SqlParams = std::vector<Variant>;
+
+struct SqlRows {
+    std::vector<std::string> columns;            // names as the statement gives them
+    std::vector<std::vector<Variant>> rows;      // Null for SQL NULL, numbers, texts in the code page
+    bool empty() const { return rows.empty(); }
+    int ColumnIndex(std::string_view name) const;  // case-insensitive, -1 when absent
+};
+
+// What a restricted statement may touch. Names are table names in upper case.
+struct TableLimits {
+    std::set<std::string> readSystem;    // system tables a client may read
+    std::set<std::string> readCompany;   // company tables a client may read
+    std::set<std::string> writeCompany;  // company tables a client may change (batches only)
+    bool allCompanyReadable = false;     // every table of the session's company database
+};
+
+enum class StorageScope { System, Company };
+
+inline constexpr int kUtf8CodePage = 65001;
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    virtual std::string BackendName() const = 0;
+    // 0: tables qualified as database..table; 1: database.table (answered to "SQLTYPE").
+    virtual int SqlDialect() const = 0;
+
+    virtual int CodePage() const = 0;
+    virtual void SetCodePage(int codePage) = 0;
+
+    // Company databases. OpenCompany makes `name` the session's company database (creating it
+    // when `create`), and raises EStorageError for an invalid name or a missing database.
+    virtual bool CompanyDatabaseExists(std::string_view name) = 0;
+    virtual void OpenCompany(std::string_view name, bool create = false) = 0;
+    virtual std::string CompanyDatabase() const = 0;
+
+    // Unrestricted statements: the server's own, never a client's text. Exec runs one statement
+    // with parameters; ExecScript runs several statements without parameters.
+    virtual void Exec(std::string_view sql, const SqlParams& params = {}) = 0;
+    virtual void ExecScript(std::string_view sql) = 0;
+    virtual bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept = 0;
+    virtual SqlRows Query(std::string_view sql, const SqlParams& params = {}) = 0;
+    virtual std::int64_t ChangedRows() const = 0;
+
+    // Client statements. QueryLimited runs exactly one read-only statement that reads only the
+    // tables `limits` allows; ExecLimited one statement that may also change the writable tables.
+    // A refusal raises EStorageError kRefused and changes nothing.
+    virtual SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) = 0;
+    virtual void ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) = 0;
+
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() noexcept = 0;
+
+    // Table names (upper case) in one scope.
+    virtual std::vector<std::string> Tables(StorageScope scope) = 0;
+
+protected:
+    Storage() = default;
+};
+
+// Switches the storage's code page for a scope (the server's own UTF-8 texts, for example).
+class CodePageScope {
+public:
+    CodePageScope(Storage& storage, int codePage) : storage_(storage), saved_(storage.CodePage()) {
+        storage_.SetCodePage(codePage);
+    }
+    ~CodePageScope() { storage_.SetCodePage(saved_); }
+    CodePageScope(const CodePageScope&) = delete;
+    CodePageScope& operator=(const CodePageScope&) = delete;
+
+private:
+    Storage& storage_;
+    int saved_;
+};
+
+// Rolls back in its destructor unless committed; never throws from there.
+class Transaction {
+public:
+    explicit Transaction(Storage& storage) : storage_(storage) { storage_.Begin(); }
+    ~Transaction() {
+        if (!done_) storage_.Rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit() {
+        storage_.Commit();
+        done_ = true;
+    }
+
+private:
+    Storage& storage_;
+    bool done_ = false;
+};
+
+}  // namespace tv

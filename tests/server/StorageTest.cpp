@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "StorageBackends.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Strings.h"
+
+namespace tv {
+namespace {
+
+using test::StorageTestBase;
+
+class StorageTest : public StorageTestBase {
+protected:
+    void SetUp() override {
+        StorageTestBase::SetUp();
+        db->ExecScript("CREATE TABLE SYSOPEN (A VARCHAR(20), B DOUBLE PRECISION, C BLOB);"
+                       "CREATE TABLE SYSSECRET (S VARCHAR(20))");
+        db->Exec("INSERT INTO SYSSECRET (S) VALUES ('hidden')");
+        db->OpenCompany("DEMO", true);
+        db->ExecScript("CREATE TABLE $$DOC (K VARCHAR(10) NOT NULL, X VARCHAR(255), N DOUBLE PRECISION, PRIMARY KEY (K));"
+                       "CREATE TABLE $$MASTER (K VARCHAR(10), NAME VARCHAR(60))");
+        db->Exec("INSERT INTO $$DOC (K, X, N) VALUES ('1', 'a', 1.5)");
+        db->Exec("INSERT INTO $$MASTER (K, NAME) VALUES ('M', 'master')");
+    }
+    int Count(const std::string& table) { return db->Query("SELECT COUNT(*) FROM " + table).rows[0][0].AsInteger(); }
+    TableLimits Limits() const {
+        TableLimits l;
+        l.readSystem = {"SYSOPEN"};
+        l.readCompany = {"DOC", "MASTER"};
+        l.writeCompany = {"DOC"};
+        return l;
+    }
+};
+
+TEST_P(StorageTest, ValuesKeepTheirKindThroughParameters) {
+    db->Exec("INSERT INTO SYSOPEN (A, B, C) VALUES (?, ?, ?)", {"text", 2.25, Variant::FromBytes(std::string("\0\1\2", 3))});
+    db->Exec("INSERT INTO SYSOPEN (A, B, C) VALUES (?2, ?1, ?3)", {7, Variant::Null(), Variant()});
+    SqlRows r = db->Query("SELECT A, B, C FROM SYSOPEN ORDER BY B DESC");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.columns, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(r.rows[0][0].IsNull());                 // ?2 bound the null
+    EXPECT_EQ(r.rows[0][1].AsInteger(), 7);
+    EXPECT_TRUE(r.rows[0][2].IsNull());                 // empty binds as null
+    EXPECT_EQ(r.rows[1][0].AsString(), "text");
+    EXPECT_DOUBLE_EQ(r.rows[1][1].AsDouble(), 2.25);
+    EXPECT_EQ(r.rows[1][2].Bytes(), std::string("\0\1\2", 3));
+    EXPECT_EQ(r.ColumnIndex("b"), 1);
+    EXPECT_EQ(r.ColumnIndex("Z"), -1);
+}
+
+TEST_P(StorageTest, MissingParameterIsAnErrorNotANull) {
+    EXPECT_THROW(db->Query("SELECT A FROM SYSOPEN WHERE A = ?2", {"x"}), EStorageError);
+}
+
+// Texts travel in the code page and are stored as Unicode; quotes and a GBK character whose
+// second byte is a backslash survive both bound values and literals quoted by the client.
+TEST_P(StorageTest, GbkTextWithQuotesAndBackslashTrailByteRoundTrips) {
+    const std::string tricky = "O'Brien \"x\" \x95\x5C\x81\x5C' OR '1'='1 \\";  // 昞乗 in GBK
+    db->SetCodePage(CP_GB);
+    db->Exec("INSERT INTO $$DOC (K, X) VALUES ('2', ?)", {tricky});
+    db->Exec("INSERT INTO $$DOC (K, X) VALUES ('3', " + QuotedStr(tricky) + ")");
+    SqlRows byLiteral = db->Query("SELECT K, X FROM $$DOC WHERE X = " + QuotedStr(tricky) + " ORDER BY K");
+    ASSERT_EQ(byLiteral.rows.size(), 2u);
+    for (const auto& row : byLiteral.rows) EXPECT_EQ(row[1].AsString(), tricky);
+    EXPECT_EQ(Count("$$DOC"), 3);  // the quote inside the text closed nothing
+    {
+        CodePageScope utf8(*db, kUtf8CodePage);
+        SqlRows stored = db->Query("SELECT X FROM $$DOC WHERE K = '2'");
+        EXPECT_EQ(stored.rows[0][0].AsString(), ToUtf8(tricky, CP_GB));
+        EXPECT_NE(stored.rows[0][0].AsString().find("昞乗"), std::string::npos);
+    }
+    // A wide string binds as Unicode whatever the code page.
+    db->Exec("INSERT INTO $$DOC (K, X) VALUES ('4', ?)", {Utf8ToWide("设备")});
+    EXPECT_EQ(db->Query("SELECT X FROM $$DOC WHERE K = '4'").rows[0][0].AsString(), FromUtf8("设备", CP_GB));
+}
+
+TEST_P(StorageTest, TransactionRollsBackUnlessCommitted) {
+    {
+        Transaction tx(*db);
+        db->Exec("DELETE FROM $$DOC");
+    }
+    EXPECT_EQ(Count("$$DOC"), 1);
+    {
+        Transaction outer(*db);
+        db->Exec("INSERT INTO $$DOC (K) VALUES ('o')");
+        {
+            Transaction inner(*db);
+            db->Exec("INSERT INTO $$DOC (K) VALUES ('i')");
+        }
+        outer.Commit();
+    }
+    EXPECT_EQ(Count("$$DOC"), 2);
+    EXPECT_EQ(db->Query("SELECT K FROM $$DOC WHERE K = 'i'").rows.size(), 0u);
+}
+
+TEST_P(StorageTest, ErrorsCarryCodeAndStatementAndTryExecDoesNotThrow) {
+    try {
+        db->Exec("INSERT INTO $$DOC (K) VALUES ('1')");  // duplicate key
+        FAIL() << "duplicate key accepted";
+    } catch (const EStorageError& e) {
+        EXPECT_NE(e.Code(), 0);
+        EXPECT_NE(e.Statement().find("INSERT INTO"), std::string::npos);
+    }
+    std::string why;
+    EXPECT_FALSE(db->TryExec("INSERT INTO NO_SUCH_TABLE VALUES (1)", {}, &why));
+    EXPECT_NE(why.find("NO_SUCH_TABLE"), std::string::npos);
+    EXPECT_TRUE(db->TryExec("UPDATE $$DOC SET X = 'b' WHERE K = '1'"));
+    EXPECT_EQ(db->ChangedRows(), 1);
+}
+
+TEST_P(StorageTest, CompanyNamesResolveToTheOpenCompanyOnly) {
+    db->OpenCompany("OTHER", true);
+    db->ExecScript("CREATE TABLE $$DOC (K VARCHAR(10))");
+    db->OpenCompany("DEMO");
+    EXPECT_EQ(db->CompanyDatabase(), "DEMO");
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM DEMO..DOC").rows[0][0].AsInteger(), 1);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM demo.DOC").rows[0][0].AsInteger(), 1);
+    EXPECT_THROW(db->Query("SELECT COUNT(*) FROM OTHER..DOC"), EStorageError);
+    // "$$" inside a literal is text, not a name.
+    EXPECT_EQ(db->Query("SELECT '$$DOC' FROM $$DOC").rows[0][0].AsString(), "$$DOC");
+}
+
+TEST_P(StorageTest, CompanyDatabaseNamesAreChecked) {
+    for (const char* bad : {"", "1abc", "a b", "../x", "main", "TEMP", "DEMO;DROP", "x\"y",
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567"}) {
+        EXPECT_THROW(db->OpenCompany(bad, true), EStorageError) << bad;
+        EXPECT_FALSE(db->CompanyDatabaseExists(bad)) << bad;
+    }
+    EXPECT_THROW(db->OpenCompany("NOTTHERE"), EStorageError);
+    EXPECT_EQ(db->CompanyDatabase(), "DEMO");
+}
+
+TEST_P(StorageTest, TablesAreListedPerScope) {
+    EXPECT_EQ(db->Tables(StorageScope::System), (std::vector<std::string>{"SYSOPEN", "SYSSECRET"}));
+    EXPECT_EQ(db->Tables(StorageScope::Company), (std::vector<std::string>{"DOC", "MASTER"}));
+}
+
+struct LimitCase {
+    const char* sql;
+    bool allowed;
+};
+
+TEST_P(StorageTest, ClientQueriesAreReadOnlyAndLimitedToAllowedTables) {
+    db->OpenCompany("OTHER", true);
+    db->ExecScript("CREATE TABLE $$DOC (K VARCHAR(10))");
+    db->OpenCompany("DEMO");
+    const LimitCase cases[] = {
+        {"SELECT K, X FROM $$DOC", true},
+        {"select top 1 K from DOC", false},  // not translated here: TOP is a syntax error
+        {"SELECT A FROM SYSOPEN", true},
+        {"SELECT K FROM $$DOC WHERE K IN (SELECT S FROM SYSSECRET)", false},
+        {"SELECT S FROM SYSSECRET", false},
+        {"SELECT S FROM main.SYSSECRET", false},
+        {"WITH c AS (SELECT S FROM SYSSECRET) SELECT S FROM c", false},
+        {"SELECT K FROM OTHER.DOC", false},
+        {"SELECT name FROM sqlite_master", false},
+        {"UPDATE $$DOC SET X = 'changed'", false},
+        {"DELETE FROM $$DOC", false},
+        {"INSERT INTO $$DOC (K) VALUES ('new')", false},
+        {"SELECT 1; DELETE FROM $$DOC", false},
+        {"SELECT K FROM $$DOC; ", true},
+        {"PRAGMA writable_schema = 1", false},
+        {"ATTACH DATABASE ':memory:' AS X", false},
+        {"SELECT load_extension('libevil')", false},
+        {"DROP TABLE $$DOC", false},
+        {"CREATE TABLE $$EVIL (A INT)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        if (c.allowed) {
+            EXPECT_NO_THROW(db->QueryLimited(c.sql, {}, Limits()));
+        } else {
+            try {
+                db->QueryLimited(c.sql, {}, Limits());
+                ADD_FAILURE() << "accepted";
+            } catch (const EStorageError& e) {
+                EXPECT_FALSE(std::string(e.what()).empty());
+            }
+        }
+        EXPECT_EQ(Count("$$DOC"), 1);
+        EXPECT_EQ(db->Query("SELECT X FROM $$DOC").rows[0][0].AsString(), "a");
+        EXPECT_EQ(Count("SYSSECRET"), 1);
+    }
+    // The refusal names the reason.
+    try {
+        db->QueryLimited("DELETE FROM $$DOC", {}, Limits());
+    } catch (const EStorageError& e) {
+        EXPECT_EQ(e.Code(), EStorageError::kRefused);
+        EXPECT_NE(std::string(e.what()).find("only reading"), std::string::npos) << e.what();
+    }
+}
+
+TEST_P(StorageTest, ClientWritesReachOnlyWritableCompanyTables) {
+    EXPECT_NO_THROW(db->ExecLimited("UPDATE $$DOC SET X = ? WHERE K = '1'", {"b"}, Limits()));
+    EXPECT_EQ(db->Query("SELECT X FROM $$DOC").rows[0][0].AsString(), "b");
+    for (const char* sql : {"UPDATE $$MASTER SET NAME = 'x'", "DELETE FROM SYSOPEN", "INSERT INTO SYSSECRET VALUES ('x')",
+                            "UPDATE $$DOC SET X = (SELECT S FROM SYSSECRET)", "DROP TABLE $$DOC"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(db->ExecLimited(sql, {}, Limits()), EStorageError);
+    }
+    EXPECT_EQ(db->Query("SELECT NAME FROM $$MASTER").rows[0][0].AsString(), "master");
+    EXPECT_EQ(db->Query("SELECT X FROM $$DOC").rows[0][0].AsString(), "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
+
+TEST(SqliteStorageFiles, CompanyDatabaseLivesInItsOwnFileAndSurvivesReopening) {
+    test::TempDir dir;
+    {
+        auto db = SqliteStorage::Open(dir.path());
+        db->OpenCompany("ACME", true);
+        db->ExecScript("CREATE TABLE $$T (A VARCHAR(5)); INSERT INTO $$T VALUES ('x')");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "system.db"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "ACME.db"));
+    auto db = SqliteStorage::Open(dir.path());
+    EXPECT_TRUE(db->CompanyDatabaseExists("acme"));
+    db->OpenCompany("acme");
+    EXPECT_EQ(db->Query("SELECT A FROM $$T").rows[0][0].AsString(), "x");
+}
+
+}  // namespace
+}  // namespace tv
