@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -50,9 +49,7 @@ TEST(Schema, TextColumnTestSeesEveryTable) {
 }
 
 TEST(Schema, DataDictionaryInDocsIsCurrent) {
-    const char* data = std::getenv("TV_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    std::ifstream in(std::filesystem::path(data) / ".." / ".." / "docs" / "data-dictionary.md");
+    std::ifstream in(std::filesystem::path(TV_SOURCE_DIR) / "docs" / "data-dictionary.md");
     ASSERT_TRUE(in) << "docs/data-dictionary.md is missing; run tarvo-admin schema dictionary";
     std::stringstream text;
     text << in.rdbuf();
