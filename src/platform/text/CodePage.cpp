@@ -261,8 +261,10 @@ std::string WideToMultiByte(std::u16string_view text, int codePage)
     if (text.empty()) return {};
     const int cp = Resolve(codePage);
     iconv_t cd = Converter(cp, false);
-    // Two bytes per unit for the double-byte pages, three for UTF-8.
-    const std::size_t room = text.size() * (cp == CP_UTF8 ? 3 : 2);
+    // Two bytes per unit for the double-byte pages, three for UTF-8; four for a page we do not
+    // know, which may be a four-byte encoding.
+    const bool known = cp == CP_GB || cp == CP_BIG5 || cp == CP_ENGLISH;
+    const std::size_t room = text.size() * (known ? 2 : cp == CP_UTF8 ? 3 : 4);
     std::string result(room, '\0');
     std::size_t bytes = ExtendedFor(cp)
         ? FromWideExtendedBig5(cd, text, result.data())

@@ -453,8 +453,7 @@ std::string Render(const Picture& p, const Decimal& d, int exponent)
         }
         i += len;
     }
-    putIntDigit(n);  // a picture with no placeholders at all still shows nothing lost
-    return out;
+    return out;  // a section without placeholders ("'none'") shows its text alone
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,29 @@ TEST_F(CodePageTest, ExtendedBig5OnlyForBig5)
     EXPECT_EQ(WideToMultiByte(extended), "\x81\x80");
     SetSystemCodePage(CP_GB);
     EXPECT_NE(MultiByteToWide("\x81\x80"), extended);
+}
+
+TEST_F(CodePageTest, RandomBytesAndUnitsAlwaysConvert)
+{
+    // Whatever comes in, every byte or unit yields at most one character and nothing is lost
+    // from the valid text that follows.
+    std::mt19937 rng(7);
+    for (bool extended : {false, true}) {
+        SetExtendedBig5(extended);
+        for (int cp : {CP_GB, CP_BIG5, CP_ENGLISH, CP_UTF8}) {
+            for (int round = 0; round < 300; ++round) {
+                std::string bytes(rng() % 40, '\0');
+                for (char& b : bytes) b = static_cast<char>(rng());
+                const std::u16string wide = MultiByteToWide(bytes + "\n|ok", cp);
+                ASSERT_LE(wide.size(), bytes.size() + 4);
+                ASSERT_EQ(wide.substr(wide.size() - 3), u"|ok") << cp;
+                std::u16string units(rng() % 40, u'\0');
+                for (char16_t& u : units) u = static_cast<char16_t>(rng());
+                const std::string back = WideToMultiByte(units + u"\n|ok", cp);
+                ASSERT_EQ(back.substr(back.size() - 3), "|ok") << cp;
+            }
+        }
+    }
 }
 
 TEST_F(CodePageTest, ThreadsConvertIndependently)
