@@ -12,7 +12,7 @@
 //      the registration file spells it.
 //
 //   Variant server = CreateOleObject("HubSrv1.Class1");
-//   server.Call("AS_GetRecords", {...});
+//   Variant values = server.Get("ServerValues", {programId});
 //
 // Errors: an unknown name raises EOleSysError("Invalid class string", kInvalidClassString); a
 // library that cannot be loaded or lacks the entry raises EOleSysError with the loader's text.
