@@ -104,7 +104,7 @@ TEST_F(LibSysTest, ReportBlockDescribesEachKindOfException)
     const EDBEngineError db("General SQL error", {{10, 0, "first"}, {0x2714, 7, "second"}});
     const EOSError os("Access is denied", 5);
     const EOleException ole("Server said no", 0x80020009L, "HubSrv1");
-    const std::runtime_error std("plain");
+    const std::runtime_error plain("plain");
     const struct {
         const std::exception* error;
         const char* location;
@@ -127,7 +127,7 @@ TEST_F(LibSysTest, ReportBlockDescribesEachKindOfException)
         {&ole, "x", "",
          kDashes + " on x " + kDashes + "\r\n" + kMessageInfo
              + "\r\nException is EOleException\r\nMessage 01: Server said no\r\nErrorMessage Count: 1\r\n"},
-        {&std, "x", "",
+        {&plain, "x", "",
          kDashes + " on x " + kDashes + "\r\n" + kMessageInfo
              + "\r\nException is std::runtime_error\r\nMessage 01: plain\r\nErrorMessage Count: 1\r\n"},
     };
