@@ -1,6 +1,6 @@
 // Round trip of a 10 MB GB text to UTF-16 and back: our conversion layer against bare iconv
 // into buffers allocated once. Prints "ratio=<ours/raw>" from interleaved best-of-N timings
-// after the Google Benchmark runs.
+// after the Google Benchmark runs, measured in thread CPU time.
 
 #include "platform/text/CodePage.h"
 
@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -109,12 +109,15 @@ void BM_RawIconvRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_RawIconvRoundTrip)->Unit(benchmark::kMillisecond);
 
+// Thread CPU time: the build machine is shared, and wall time would mostly measure the others.
 template <typename F>
 double Seconds(F&& f)
 {
-    const auto start = std::chrono::steady_clock::now();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
 }  // namespace
