@@ -346,14 +346,16 @@ bool IsValidYMD(std::string_view ymd) {
     return ymd.size() == 8 && DateFromYMD(ymd) != 0 && ymd >= "17530101" && ymd <= "99991231";
 }
 
-TDateTime DateTimeFromStamp(std::string_view stamp) {
+TDateTime DateTimeFromStamp(std::string_view text) {
+    // A stamp read from a wider text column may come padded with spaces.
+    const std::string stamp = TrimRight(text);
     if (stamp.size() != 17)
         return 0;
     int part[7] = {};
     const std::size_t at[7] = {0, 4, 6, 8, 10, 12, 14};
     const std::size_t len[7] = {4, 2, 2, 2, 2, 2, 3};
     for (int k = 0; k < 7; ++k)
-        if (!DigitsToInt(stamp.substr(at[k], len[k]), part[k]))
+        if (!DigitsToInt(std::string_view(stamp).substr(at[k], len[k]), part[k]))
             return 0;
     TDateTime time = 0;
     if (!TryEncodeTime(part[3], part[4], part[5], part[6], time))

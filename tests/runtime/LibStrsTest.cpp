@@ -203,6 +203,8 @@ TEST(LibStrsDates, DateTimeFromStamp) {
     const Case cases[] = {
         {"20240305123045500", EncodeDate(2024, 3, 5) + EncodeTime(12, 30, 45, 500)},
         {"00000000123045500", EncodeTime(12, 30, 45, 500)},
+        {"20240305123045500   ", EncodeDate(2024, 3, 5) + EncodeTime(12, 30, 45, 500)},
+        {"202403051230455000", 0},
         {"20240000080000000", EncodeTime(8, 0, 0, 0)},
         {"20240305000000000", EncodeDate(2024, 3, 5)},
         {"20240230123045500", 0},  // no such date
