@@ -27,7 +27,7 @@ const std::vector<std::pair<std::string, std::string>>& DefaultSystemValues() {
 
 DdlDialect DialectOf(const Storage& s) { return s.BackendName() == "postgres" ? DdlDialect::Postgres : DdlDialect::Sqlite; }
 
-std::string QuoteName(const std::string& n) { return n != UpperCase(n) ? "\"" + n + "\"" : n; }
+
 
 }  // namespace
 
@@ -132,12 +132,12 @@ void Installation::Put(const std::string& table, const std::vector<std::pair<std
     for (const auto& k : def->key) {
         auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return SameText(p.first, k); });
         if (it == values.end()) throw EStorageError("Key column " + k + " of " + table + " has no value", EStorageError::kBadName);
-        where += (where.empty() ? "" : " AND ") + QuoteName(k) + " = ?";
+        where += (where.empty() ? "" : " AND ") + k + " = ?";
         keyParams.push_back(it->second);
     }
     for (const auto& [name, value] : values) {
         if (!def->FindColumn(name)) throw EStorageError("Unknown column " + table + "." + name, EStorageError::kBadName);
-        cols += (cols.empty() ? "" : ", ") + QuoteName(name);
+        cols += (cols.empty() ? "" : ", ") + name;
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(value);
     }

@@ -341,14 +341,13 @@ std::string CreateTableSql(const TableDef& table, DdlDialect dialect, std::strin
         case ColumnType::Integer: type = "INTEGER DEFAULT 0"; break;
         case ColumnType::Blob: type = dialect == DdlDialect::Postgres ? "BYTEA" : "BLOB"; break;
         }
-        // Mixed-case names (KeyValues, ActivePage) are quoted so both back ends keep their case.
-        const bool quote = c.name != UpperCase(c.name);
-        sql += "  " + (quote ? "\"" + c.name + "\"" : c.name) + " " + type + ",\n";
+        // Names stay unquoted: both back ends then match them without regard to case.
+        sql += "  " + c.name + " " + type + ",\n";
     }
     sql += "  PRIMARY KEY (";
     for (std::size_t i = 0; i < table.key.size(); ++i) {
         const auto& k = table.key[i];
-        sql += (i ? ", " : "") + (k != UpperCase(k) ? "\"" + k + "\"" : k);
+        sql += (i ? ", " : "") + k;
     }
     sql += ")\n)";
     return sql;

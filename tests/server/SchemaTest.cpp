@@ -74,11 +74,11 @@ TEST_P(SchemaInstallTest, TablesLandInTheirDatabaseAndCreationIsRepeatable) {
         EXPECT_EQ(system.count(t.name), isSystem ? 1u : 0u) << t.name;
         EXPECT_EQ(company.count(t.name), isSystem ? 0u : 1u) << t.name;
     }
-    // Every column exists with its name, including the quoted mixed-case ones.
+    // Every column exists with its name, mixed-case ones included.
     CodePageScope utf8(*db, kUtf8CodePage);
     for (const auto& t : SchemaTables()) {
         std::string cols;
-        for (const auto& c : t.AllColumns()) cols += (cols.empty() ? "" : ", ") + ("\"" + c.name + "\"");
+        for (const auto& c : t.AllColumns()) cols += (cols.empty() ? "" : ", ") + c.name;
         SqlRows r = db->Query("SELECT " + cols + " FROM " + (t.scope == TableScope::Company ? "$$" : "") + t.name);
         EXPECT_EQ(r.columns.size(), t.AllColumns().size()) << t.name;
     }
@@ -93,13 +93,13 @@ TEST_P(SchemaInstallTest, TablesLandInTheirDatabaseAndCreationIsRepeatable) {
 TEST_P(SchemaInstallTest, CompaniesAndUsersAreCheckedBeforeTheyAreStored) {
     Installation in(*db);
     in.CreateSystem();
-    EXPECT_THROW(in.AddCompany({"X", "x", "bad name"}), EStorageError);
-    EXPECT_THROW(in.AddCompany({"", "x", "GOOD"}), EStorageError);
+    EXPECT_THROW(in.AddCompany({"X", "x", "bad name", ""}), EStorageError);
+    EXPECT_THROW(in.AddCompany({"", "x", "GOOD", ""}), EStorageError);
     EXPECT_THROW(in.AddCompany({"X", "x", "GOOD", "", "936", "9"}), EStorageError);
     EXPECT_FALSE(in.CompanyExists("X"));
-    EXPECT_THROW(in.AddUser({"a b", "x", "G"}), EStorageError);
-    EXPECT_THROW(in.AddUser({"o'neil", "x", "G"}), EStorageError);
-    EXPECT_THROW(in.AddUser({"", "x", "G"}), EStorageError);
+    EXPECT_THROW(in.AddUser({"a b", "x", "G", false, ""}), EStorageError);
+    EXPECT_THROW(in.AddUser({"o'neil", "x", "G", false, ""}), EStorageError);
+    EXPECT_THROW(in.AddUser({"", "x", "G", false, ""}), EStorageError);
     in.AddCompany({"ACME", "艾克米", "ACME_DB", "Acme", "936", "4", "-"});
     EXPECT_TRUE(in.CompanyExists("ACME"));
     EXPECT_TRUE(db->CompanyDatabaseExists("ACME_DB"));

@@ -1,0 +1,41 @@
+#pragma once
+// The counter service: the company's system values (GetSysInfo) and the server procedures the
+// programs call through GETCOUNTER(procedure, parameters, (company, database)).
+//
+//   CounterService counter(session);
+//   Variant rows = counter.GetCounter("SimpleSql",
+//       VarArrayOf({"SELECT MB002 FROM ADMMB WHERE MB001='RVMI32'", "MB002", "DEMO", "N"}),
+//       VarArrayOf({"DEMO", "DEMO"}));
+
+#include "ServerSession.h"
+#include "platform/variant/Variant.h"
+
+namespace tv {
+
+class CounterService {
+public:
+    explicit CounterService(const ServerSession& session) : session_(session) {}
+
+    // Two rows: names at [0, i], values at [1, i].
+    Variant GetSysInfo(std::string_view company);
+
+    // Dispatches a procedure by name (case ignored). Raises EServerError for an unknown
+    // procedure, a context naming another company or database, and refused statements.
+    Variant GetCounter(std::string_view procedure, const Variant& params, const Variant& context);
+
+    // The procedures, with their parameter arrays as the programs send them.
+    Variant SimpleSql(const Variant& params);       // (sql, fields[, database, "N"]) -> rows or empty
+    Variant TransactionSql(const Variant& params);  // statements (text or array) -> changed rows
+    Variant GetUserDefine(const Variant& params);   // (company, user, program, name) -> text
+    Variant SetUserDefine(const Variant& params);   // (company, user, program, path, value) -> empty
+    Variant QueryUdfData(const Variant& params);    // (sql, "", database, "N", keys) -> rows or empty
+    Variant InsertEfJob(const Variant& params);     // ((job call)) -> 0 done, 1 already queued, 2 bad job
+    Variant GetEfApprove(const Variant& params);    // (user, form, key condition, code page) -> XML text
+    Variant CallWebService(const Variant& params);  // (address, method, request, "N") -> answer text
+
+private:
+    std::string Text(const Variant& v) const;  // code-page text of a parameter ("" for empty/null)
+    const ServerSession& session_;
+};
+
+}  // namespace tv
