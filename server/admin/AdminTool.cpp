@@ -1,0 +1,295 @@
+#include "AdminTool.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+
+#include <openssl/rand.h>
+
+#include "schema/DemoData.h"
+#include "schema/Installation.h"
+#include "schema/Schema.h"
+#include "services/AuthService.h"
+#include "services/CheckCatalogue.h"
+#include "services/CheckService.h"
+#include "storage/SqliteStorage.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Strings.h"
+
+namespace tv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kUsage =
+    "Usage: tarvo-admin COMMAND [OPTIONS]\n"
+    "\n"
+    "Creates and maintains the databases of the application server.\n"
+    "\n"
+    "Commands:\n"
+    "  init [--demo]                      create the system database; --demo also loads the demo\n"
+    "                                     company DEMO and its users and prints their new passwords\n"
+    "  add-company --id ID --name NAME --database DB [--english NAME]\n"
+    "              [--date-style 1-5] [--separator C] [--code-page 936|950|437]\n"
+    "  add-user --id ID --name NAME [--group G] [--group-list LIST] [--batches]\n"
+    "           [--company ID --power E0,E1,E2,E3,E4,E5 [--program P] [--extra-power TEXT]]\n"
+    "  set-password --user ID             reads the new password from standard input\n"
+    "                                     (prompts without echo on a terminal)\n"
+    "  checks list                        the checks and look-ups the server answers\n"
+    "  checks run NAME NUMBER [KEY...] --company ID [--user ID]\n"
+    "                                     runs one check and prints its answer\n"
+    "  schema dictionary                  prints the data dictionary (Markdown)\n"
+    "\n"
+    "Options for every command:\n"
+    "  --data-dir DIR   the installation's data folder (default: $TV_DATA_DIR, else\n"
+    "                   ~/.local/share/tarvo)\n"
+    "  --help           this text\n"
+    "\n"
+    "Exit codes: 0 done, 1 the command failed, 2 the command line is wrong.\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Args {
+    std::vector<std::string> words;              // command words and positional values
+    std::map<std::string, std::string> options;  // --name value
+    std::map<std::string, bool> flags;           // --name
+};
+
+const std::map<std::string, bool>& KnownOptions() {  // name -> takes a value
+    static const std::map<std::string, bool> known = {
+        {"data-dir", true},  {"demo", false},       {"id", true},         {"name", true},
+        {"database", true},  {"english", true},     {"date-style", true}, {"separator", true},
+        {"code-page", true}, {"group", true},       {"group-list", true}, {"batches", false},
+        {"company", true},   {"power", true},       {"program", true},    {"extra-power", true},
+        {"user", true},      {"help", false},       {"password", true}};
+    return known;
+}
+
+Args Parse(const std::vector<std::string>& argv) {
+    Args a;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const std::string& s = argv[i];
+        if (s.rfind("--", 0) != 0 || s == "--") {
+            a.words.push_back(s);
+            continue;
+        }
+        std::string name = s.substr(2), value;
+        const auto eq = name.find('=');
+        const bool inlineValue = eq != std::string::npos;
+        if (inlineValue) value = name.substr(eq + 1), name = name.substr(0, eq);
+        auto it = KnownOptions().find(name);
+        if (it == KnownOptions().end()) throw UsageError("unknown option --" + name);
+        if (!it->second) {
+            a.flags[name] = true;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argv.size()) throw UsageError("--" + name + " needs a value");
+            value = argv[++i];
+        }
+        a.options[name] = value;
+    }
+    if (a.options.count("password"))
+        throw UsageError("passwords are never taken from the command line; use set-password and standard input");
+    return a;
+}
+
+std::string Need(const Args& a, const std::string& name) {
+    auto it = a.options.find(name);
+    if (it == a.options.end() || it->second.empty()) throw UsageError("--" + name + " is required");
+    return it->second;
+}
+
+std::string Opt(const Args& a, const std::string& name, const std::string& def = {}) {
+    auto it = a.options.find(name);
+    return it == a.options.end() ? def : it->second;
+}
+
+fs::path DataDir(const Args& a) {
+    if (auto it = a.options.find("data-dir"); it != a.options.end()) return it->second;
+    if (const char* env = std::getenv("TV_DATA_DIR"); env && *env) return env;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw UsageError("no --data-dir given and HOME is not set");
+    return fs::path(home) / ".local" / "share" / "tarvo";
+}
+
+std::unique_ptr<Storage> OpenExisting(const Args& a) {
+    const fs::path dir = DataDir(a);
+    if (!fs::exists(dir / "system.db"))
+        throw EServerError("No installation in " + dir.string() + " (run tarvo-admin init first)");
+    auto db = SqliteStorage::Open(dir);
+    db->SetCodePage(kUtf8CodePage);
+    return db;
+}
+
+std::string GeneratePassword() {
+    static const char* alphabet = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw EServerError("No random numbers for passwords");
+    std::string p;
+    for (unsigned char b : bytes) p += alphabet[b % 56];
+    return p;
+}
+
+std::string ReadPassword(std::istream& in, std::ostream& err) {
+    const bool terminal = &in == &std::cin && isatty(STDIN_FILENO);
+    auto readLine = [&](const char* prompt) {
+        termios old{};
+        if (terminal) {
+            err << prompt << std::flush;
+            tcgetattr(STDIN_FILENO, &old);
+            termios quiet = old;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        }
+        std::string line;
+        const bool got = static_cast<bool>(std::getline(in, line));
+        if (terminal) {
+            tcsetattr(STDIN_FILENO, TCSANOW, &old);
+            err << "\n";
+        }
+        if (!got) throw EServerError("No password on standard input");
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    };
+    std::string p = readLine("New password: ");
+    if (terminal && readLine("Repeat it: ") != p) throw EServerError("The two passwords differ");
+    return p;
+}
+
+int Init(const Args& a, std::ostream& out) {
+    const fs::path dir = DataDir(a);
+    auto db = SqliteStorage::Open(dir);
+    db->SetCodePage(kUtf8CodePage);
+    Installation(*db).CreateSystem();
+    out << "System database ready in " << dir.string() << "\n";
+    if (!a.flags.count("demo")) return kExitOk;
+    LoadDemoData(*db);
+    db->SetCodePage(kUtf8CodePage);
+    out << "Demo company " << kDemoCompany << " loaded (database " << kDemoDatabase << ").\n";
+    AuthService auth(*db);
+    bool printed = false;
+    for (const auto& user : DemoUsers()) {
+        SqlRows r = db->Query("SELECT MA005 FROM KLBMA WHERE MA001 = ?", {user});
+        if (!r.empty() && !r.rows[0][0].AsString().empty()) continue;  // keep passwords set before
+        const std::string password = GeneratePassword();
+        auth.SetPassword(user, password);
+        if (!printed) out << "New passwords (shown once; change them with set-password):\n";
+        printed = true;
+        out << "  " << user << "  " << password << "\n";
+    }
+    return kExitOk;
+}
+
+int AddCompany(const Args& a, std::ostream& out) {
+    auto db = OpenExisting(a);
+    CompanyInfo c{Need(a, "id"), Need(a, "name"), Need(a, "database"), Opt(a, "english"),
+                  Opt(a, "code-page", "936"), Opt(a, "date-style", "1"), Opt(a, "separator", "/")};
+    if (c.codePage != "936" && c.codePage != "950" && c.codePage != "437") throw UsageError("--code-page is 936, 950 or 437");
+    if (c.dateSeparator.size() != 1) throw UsageError("--separator is one character");
+    Installation in(*db);
+    const bool existed = in.CompanyExists(c.id);
+    in.AddCompany(c);
+    out << (existed ? "Updated company " : "Added company ") << c.id << " with database " << c.database << "\n";
+    return kExitOk;
+}
+
+int AddUser(const Args& a, std::ostream& out) {
+    auto db = OpenExisting(a);
+    Installation in(*db);
+    UserInfo u{Need(a, "id"), Need(a, "name"), Opt(a, "group"), a.flags.count("batches") > 0, Opt(a, "group-list"), "936"};
+    const bool existed = in.UserExists(u.id);
+    in.AddUser(u);
+    if (a.options.count("power") || a.options.count("company")) {
+        const std::string company = Need(a, "company");
+        if (!in.CompanyExists(company)) throw EServerError("Unknown company " + company);
+        auto elements = SplitString(Need(a, "power"), ',');
+        if (elements.size() > 6) throw UsageError("--power has at most six comma-separated elements");
+        in.SetPower({u.id, company, Opt(a, "program", std::string(20, '*')), elements, Opt(a, "extra-power"), 40});
+    }
+    out << (existed ? "Updated user " : "Added user ") << u.id
+        << (existed ? "\n" : " (no password yet: run set-password)\n");
+    return kExitOk;
+}
+
+int SetPassword(const Args& a, std::istream& in, std::ostream& out, std::ostream& err) {
+    auto db = OpenExisting(a);
+    const std::string user = Need(a, "user");
+    if (!Installation(*db).UserExists(user)) throw EServerError("Unknown user " + user);
+    AuthService(*db).SetPassword(user, ReadPassword(in, err));
+    out << "Password of " << user << " set\n";
+    return kExitOk;
+}
+
+int ChecksList(std::ostream& out) {
+    out << "Checks (CheckValue / QueryData):\n";
+    for (const auto& c : CheckCatalogue())
+        out << "  " << c.table << " " << c.number << "  keys: " << c.keys << "\n      answer: " << c.values << "\n";
+    out << "Look-ups (F2GetData):\n";
+    for (const auto& l : LookupCatalogue()) {
+        out << "  " << l.table << " " << l.kind << "  columns:";
+        for (const auto& t : l.englishTitles) out << " " << t << ";";
+        out << "\n";
+    }
+    return kExitOk;
+}
+
+int ChecksRun(const Args& a, std::ostream& out) {
+    if (a.words.size() < 4) throw UsageError("checks run needs a check name and number");
+    const std::string table = a.words[2], number = a.words[3];
+    if (!FindCheck(table, number)) throw UsageError("unknown check " + table + " " + number + " (see checks list)");
+    auto db = OpenExisting(a);
+    ServerSession session = ServerSession::Open(*db, Opt(a, "user", "admin"), Need(a, "company"));
+    db->SetCodePage(kUtf8CodePage);  // the tool speaks UTF-8 on both sides
+    session.codePage = kUtf8CodePage;
+    std::vector<Variant> keys(a.words.begin() + 4, a.words.end());
+    Variant values;
+    if (!CheckService(session).CheckValue(table, number, "", Variant::ArrayOf(keys), values)) {
+        out << "not found\n";
+        return kExitFailed;
+    }
+    out << "found\n";
+    for (int i = values.LowBound(1); i <= values.HighBound(1); ++i)
+        out << "  value " << (i - values.LowBound(1) + 1) << ": " << VarToStr(values[i]) << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    try {
+        const Args a = Parse(argv);
+        if (a.flags.count("help") || a.words.empty() || a.words[0] == "help") {
+            out << kUsage;
+            return a.words.empty() && !a.flags.count("help") ? kExitUsage : kExitOk;
+        }
+        const std::string& cmd = a.words[0];
+        auto noMoreWords = [&](std::size_t n) {
+            if (a.words.size() > n) throw UsageError("unexpected argument '" + a.words[n] + "'");
+        };
+        if (cmd == "init") return noMoreWords(1), Init(a, out);
+        if (cmd == "add-company") return noMoreWords(1), AddCompany(a, out);
+        if (cmd == "add-user") return noMoreWords(1), AddUser(a, out);
+        if (cmd == "set-password") return noMoreWords(1), SetPassword(a, in, out, err);
+        if (cmd == "checks" && a.words.size() >= 2 && a.words[1] == "list") return noMoreWords(2), ChecksList(out);
+        if (cmd == "checks" && a.words.size() >= 2 && a.words[1] == "run") return ChecksRun(a, out);
+        if (cmd == "schema" && a.words.size() == 2 && a.words[1] == "dictionary") return out << DataDictionaryMarkdown(), kExitOk;
+        throw UsageError("unknown command '" + cmd + (a.words.size() > 1 ? " " + a.words[1] : "") + "'");
+    } catch (const UsageError& e) {
+        err << "tarvo-admin: " << e.what() << "\nRun tarvo-admin --help for the commands.\n";
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        err << "tarvo-admin: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+}  // namespace tv
