@@ -190,11 +190,11 @@ int Init(const Args& a, std::ostream& out) {
 }
 
 int AddCompany(const Args& a, std::ostream& out) {
-    auto db = OpenExisting(a);
     CompanyInfo c{Need(a, "id"), Need(a, "name"), Need(a, "database"), Opt(a, "english"),
                   Opt(a, "code-page", "936"), Opt(a, "date-style", "1"), Opt(a, "separator", "/")};
     if (c.codePage != "936" && c.codePage != "950" && c.codePage != "437") throw UsageError("--code-page is 936, 950 or 437");
     if (c.dateSeparator.size() != 1) throw UsageError("--separator is one character");
+    auto db = OpenExisting(a);
     Installation in(*db);
     const bool existed = in.CompanyExists(c.id);
     in.AddCompany(c);
@@ -203,9 +203,9 @@ int AddCompany(const Args& a, std::ostream& out) {
 }
 
 int AddUser(const Args& a, std::ostream& out) {
+    UserInfo u{Need(a, "id"), Need(a, "name"), Opt(a, "group"), a.flags.count("batches") > 0, Opt(a, "group-list"), "936"};
     auto db = OpenExisting(a);
     Installation in(*db);
-    UserInfo u{Need(a, "id"), Need(a, "name"), Opt(a, "group"), a.flags.count("batches") > 0, Opt(a, "group-list"), "936"};
     const bool existed = in.UserExists(u.id);
     in.AddUser(u);
     if (a.options.count("power") || a.options.count("company")) {
@@ -221,8 +221,8 @@ int AddUser(const Args& a, std::ostream& out) {
 }
 
 int SetPassword(const Args& a, std::istream& in, std::ostream& out, std::ostream& err) {
-    auto db = OpenExisting(a);
     const std::string user = Need(a, "user");
+    auto db = OpenExisting(a);
     if (!Installation(*db).UserExists(user)) throw EServerError("Unknown user " + user);
     AuthService(*db).SetPassword(user, ReadPassword(in, err));
     out << "Password of " << user << " set\n";

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "StorageBackends.h"
+#include "admin/AdminTool.h"
+#include "services/AuthService.h"
+#include "services/ServerSession.h"
+#include "platform/text/Strings.h"
+
+namespace tv {
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out, err;
+};
+
+ToolRun Admin(std::vector<std::string> args, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = RunAdminTool(args, in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+class AdminToolTest : public ::testing::Test {
+protected:
+    std::vector<std::string> With(std::vector<std::string> args) {
+        args.push_back("--data-dir");
+        args.push_back(dir.path().string());
+        return args;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(AdminToolTest, BadInputGetsAClearMessageAndANonzeroExit) {
+    ASSERT_EQ(Admin(With({"init"})).code, kExitOk);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{}, kExitUsage, ""},
+        {{"frobnicate"}, kExitUsage, "unknown command 'frobnicate'"},
+        {{"init", "--colour"}, kExitUsage, "unknown option --colour"},
+        {{"add-company", "--id"}, kExitUsage, "--id needs a value"},
+        {{"add-company", "--name", "x", "--database", "X"}, kExitUsage, "--id is required"},
+        {With({"add-company", "--id", "A", "--name", "x", "--database", "../etc"}), kExitFailed, "Invalid database name"},
+        {With({"add-company", "--id", "A", "--name", "x", "--database", "A", "--date-style", "7"}), kExitFailed, "date style"},
+        {With({"add-company", "--id", "A", "--name", "x", "--database", "A", "--code-page", "1252"}), kExitUsage, "--code-page"},
+        {With({"add-user", "--id", "a b", "--name", "x"}), kExitFailed, "no blanks"},
+        {With({"add-user", "--id", "u1", "--name", "x", "--company", "NOPE", "--power", "A"}), kExitFailed, "Unknown company NOPE"},
+        {With({"set-password", "--user", "ghost"}), kExitFailed, "Unknown user ghost"},
+        {With({"set-password", "--user", "admin", "--password", "hunter22"}), kExitUsage, "never taken from the command line"},
+        {With({"checks", "run", "EQTMJ", "99", "X", "--company", "DEMO"}), kExitUsage, "unknown check EQTMJ 99"},
+        {{"add-user", "--id", "x", "--name", "y", "--data-dir", (dir.path() / "none").string()}, kExitFailed, "No installation"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        ToolRun r = Admin(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    ToolRun help = Admin({"--help"});
+    EXPECT_EQ(help.code, kExitOk);
+    EXPECT_NE(help.out.find("set-password"), std::string::npos);
+}
+
+TEST_F(AdminToolTest, CompaniesUsersAndPasswordsFromTheCommandLine) {
+    ASSERT_EQ(Admin(With({"init"})).code, kExitOk);
+    ToolRun c = Admin(With({"add-company", "--id", "ACME", "--name", "艾克米", "--database", "ACME_DB", "--date-style", "4",
+                        "--separator", "-"}));
+    ASSERT_EQ(c.code, kExitOk) << c.err;
+    ToolRun u = Admin(With({"add-user", "--id", "amy", "--name", "艾米", "--group", "G1", "--company", "ACME", "--power",
+                        "A,Y,N,NYYNNNNNYNNN,NNNNNNN,NNNNNNN"}));
+    ASSERT_EQ(u.code, kExitOk) << u.err;
+    EXPECT_EQ(Admin(With({"set-password", "--user", "amy"}), "short\n").code, kExitFailed);
+    ToolRun p = Admin(With({"set-password", "--user", "amy"}), "amy-secret-1\n");
+    ASSERT_EQ(p.code, kExitOk) << p.err;
+    EXPECT_EQ(p.out.find("amy-secret-1"), std::string::npos);
+
+    auto db = SqliteStorage::Open(dir.path());
+    AuthService auth(*db);
+    EXPECT_TRUE(auth.Login("amy", "amy-secret-1"));
+    ServerSession s = auth.OpenSession("amy", "amy-secret-1", "ACME");
+    EXPECT_EQ(s.database, "ACME_DB");
+    EXPECT_NE(AuthService::ServerValues(s, "RVMI32").find("POWER_DATA=A,Y,N,NYYNNNNNYNNN"), std::string::npos);
+}
+
+// From nothing to a working demo installation in one command of the real binary.
+TEST(AdminToolBinary, InitDemoCreatesAWorkingInstallation) {
+    test::TempDir dir;
+    const std::string cmd = std::string(TV_ADMIN_BIN) + " init --demo --data-dir '" + (dir.path() / "inst").string() + "' 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    ASSERT_EQ(pclose(pipe), 0) << out;
+    // The passwords are printed once; each one logs its user in.
+    std::map<std::string, std::string> passwords;
+    for (auto& line : SplitString(out, '\n')) {
+        auto parts = SplitString(Trim(line), ' ');
+        if (parts.size() == 3 && parts[1].empty()) passwords[parts[0]] = parts[2];
+    }
+    ASSERT_EQ(passwords.size(), 4u) << out;
+    auto db = SqliteStorage::Open(dir.path() / "inst");
+    AuthService auth(*db);
+    ServerSession s = auth.OpenSession("admin", passwords["admin"], "DEMO");
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM $$EQTMJ").rows[0][0].AsInteger(), 6);
+    EXPECT_TRUE(auth.Login("viewer", passwords["viewer"]));
+
+    const std::string check = std::string(TV_ADMIN_BIN) + " checks run EQTMJ 02 EQ-001 --company DEMO --data-dir '" +
+                              (dir.path() / "inst").string() + "'";
+    pipe = popen(check.c_str(), "r");
+    out.clear();
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_NE(out.find("value 16: 20240110080000000"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace tv
