@@ -10,6 +10,10 @@ namespace tv {
 TDataSource::TDataSource(std::string name) : name_(std::move(name)) {}
 
 TDataSource::~TDataSource() {
+    // The owner of the handlers may be going away too.
+    OnStateChange = nullptr;
+    OnDataChange = nullptr;
+    OnUpdateData = nullptr;
     SetDataSet(nullptr);
     for (TDataLink* l : std::vector<TDataLink*>(links_)) l->SetDataSource(nullptr);
 }

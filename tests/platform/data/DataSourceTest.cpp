@@ -38,10 +38,10 @@ protected:
         ds.OnDataChange = [this](TDataSource&, TField* f) { sourceEvents.push_back(f ? "data " + f->FieldName() : "data"); };
         link.heard.clear();
     }
+    std::vector<std::string> sourceEvents;
     TClientDataSet cds{"cds"};
     TDataSource ds{"dsItems"};
     RecordingLink link;
-    std::vector<std::string> sourceEvents;
 };
 
 using Heard = std::vector<std::string>;
