@@ -19,6 +19,7 @@ const TClassInfo& TButton::StaticClass() {
 }
 
 TButton::TButton(TComponent* owner) : TWinControl(owner, NewWidget<QPushButton>()) {
+    Widget()->resize(75, 25);  // the class library's default size
     SetTabStop(true);
     Button()->setAutoDefault(false);
     QObject::connect(Button(), &QPushButton::clicked, [this] { RunGuarded([this] { Click(); }); });

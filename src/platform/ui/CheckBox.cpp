@@ -22,6 +22,7 @@ const TClassInfo& TCheckBox::StaticClass() {
 }
 
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, NewWidget<QCheckBox>()) {
+    Widget()->resize(97, 17);  // the class library's default size
     SetTabStop(true);
     QObject::connect(CheckBox(), &QCheckBox::stateChanged, [this](int s) {
         if (updating_) return;

@@ -33,6 +33,7 @@ const TClassInfo& TComboBox::StaticClass() {
 }
 
 TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, NewWidget<QComboBox>()) {
+    Widget()->resize(145, 21);  // the class library's default size
     SetTabStop(true);
     Combo()->setEditable(true);
     Combo()->setInsertPolicy(QComboBox::NoInsert);

@@ -39,6 +39,7 @@ const TClassInfo& TEdit::StaticClass() {
 }
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner, NewWidget<QLineEdit>()) {
+    Widget()->resize(121, 21);  // the class library's default size
     SetTabStop(true);
     QObject::connect(Edit(), &QLineEdit::textChanged, [this] {
         if (updating_) return;

@@ -47,7 +47,7 @@ protected:
         if (form_) RunGuarded([this] { form_->Close(); });
     }
 
-private:
+public:
     void Layout() {
         int top = MenuHeight();
         if (menuBar_) menuBar_->setGeometry(0, 0, width(), top);
@@ -55,6 +55,7 @@ private:
         if (form_) form_->Realign();
     }
 
+private:
     TForm* form_ = nullptr;
     QWidget* client_;
     QPointer<QMenuBar> menuBar_;
@@ -128,6 +129,11 @@ int TForm::ClientWidth() const { return Width(); }
 int TForm::ClientHeight() const { return Window() ? Height() - Window()->MenuHeight() : 0; }
 void TForm::SetClientWidth(int v) { SetWidth(v); }
 void TForm::SetClientHeight(int v) { SetHeight(v + (Window() ? Window()->MenuHeight() : 0)); }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    if (Window()) Window()->Layout();
+}
 
 void TForm::UpdateTexts() {
     if (Widget()) Widget()->setWindowTitle(Decode(Caption()));

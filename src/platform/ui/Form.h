@@ -48,6 +48,7 @@ public:
     void SetClientHeight(int v);
 
     void SetVisible(bool visible) override;
+    void SetBounds(int left, int top, int width, int height) override;
     int ShowModal();
     void Close();
     bool CloseQuery();

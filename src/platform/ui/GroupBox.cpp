@@ -13,7 +13,9 @@ const TClassInfo& TGroupBox::StaticClass() {
     return info;
 }
 
-TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, NewWidget<QGroupBox>()) {}
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, NewWidget<QGroupBox>()) {
+    Widget()->resize(185, 105);
+}
 
 QGroupBox* TGroupBox::Box() const { return static_cast<QGroupBox*>(Widget()); }
 

@@ -18,7 +18,9 @@ const TClassInfo& TImage::StaticClass() {
     return info;
 }
 
-TImage::TImage(TComponent* owner) : TControl(owner, NewWidget<QLabel>()) {}
+TImage::TImage(TComponent* owner) : TControl(owner, NewWidget<QLabel>()) {
+    Widget()->resize(105, 105);
+}
 
 QLabel* TImage::Label() const { return static_cast<QLabel*>(Widget()); }
 

@@ -24,6 +24,7 @@ const TClassInfo& TListBox::StaticClass() {
 }
 
 TListBox::TListBox(TComponent* owner) : TWinControl(owner, NewWidget<QListWidget>()) {
+    Widget()->resize(121, 97);  // the class library's default size
     SetTabStop(true);
     items_.OnChange = [this](TObject*) { UpdateTexts(); };
     QObject::connect(List(), &QListWidget::itemClicked, [this] { RunGuarded([this] { Click(); }); });

@@ -30,6 +30,7 @@ const TClassInfo& TMemo::StaticClass() {
 }
 
 TMemo::TMemo(TComponent* owner) : TWinControl(owner, NewWidget<QPlainTextEdit>()) {
+    Widget()->resize(185, 89);  // the class library's default size
     SetTabStop(true);
     lines_.OnChange = [this](TObject*) {
         if (!syncing_) UpdateTexts();

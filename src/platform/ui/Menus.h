@@ -3,16 +3,15 @@
 // a popup menu. An item frees its sub-items when it is freed; the menu rebuilds its Qt menus
 // whenever an item changes.
 
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <cstdint>
 #include <vector>
 
 #include "platform/component/Component.h"
-
-class QAction;
-class QMenu;
-class QMenuBar;
-class QKeySequence;
 
 namespace tv {
 

@@ -68,6 +68,7 @@ const TClassInfo& TPageControl::StaticClass() {
 }
 
 TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, NewWidget<QTabWidget>()) {
+    Widget()->resize(289, 193);  // the class library's default size
     SetTabStop(true);
     QObject::connect(Tabs(), &QTabWidget::currentChanged, [this](int) {
         if (changing_) return;

@@ -40,7 +40,10 @@ const TClassInfo& TPanel::StaticClass() {
     return info;
 }
 
-TPanel::TPanel(TComponent* owner) : TWinControl(owner, NewWidget<PanelFrame>()) { SetBevelOuter(bvRaised); }
+TPanel::TPanel(TComponent* owner) : TWinControl(owner, NewWidget<PanelFrame>()) {
+    Widget()->resize(185, 41);
+    SetBevelOuter(bvRaised);
+}
 
 void TPanel::UpdateTexts() {
     auto* f = static_cast<PanelFrame*>(Widget());

@@ -16,6 +16,7 @@ const TClassInfo& TRadioButton::StaticClass() {
 }
 
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, NewWidget<QRadioButton>()) {
+    Widget()->resize(113, 17);  // the class library's default size
     SetTabStop(true);
     QObject::connect(Radio(), &QRadioButton::toggled, [this](bool on) {
         checked_ = on;

@@ -26,6 +26,7 @@ const TClassInfo& TToolButton::StaticClass() {
 }
 
 TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner, NewWidget<QToolButton>()) {
+    Widget()->resize(23, 22);  // the class library's default size
     Button()->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QObject::connect(Button(), &QToolButton::clicked, [this] { RunGuarded([this] { Click(); }); });
 }

@@ -91,6 +91,12 @@ void TWinControl::ColorChanged() {
     for (TControl* c : controls_) c->ParentColorChanged();
 }
 
+// Hidden widgets get their resize events only when shown; the layout must not wait for that.
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    Realign();
+}
+
 void TWinControl::Resized() {
     Realign();
     TControl::Resized();

@@ -32,6 +32,8 @@ public:
     bool CanFocus() const;
     virtual void SetFocus();
 
+    void SetBounds(int left, int top, int width, int height) override;
+
     // Places the aligned children: top and bottom first, then left and right, then client.
     void Realign();
 
