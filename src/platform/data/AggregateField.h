@@ -25,6 +25,7 @@ public:
 
 protected:
     void GetText(std::string& text, bool displayText) const override;
+    std::string* FormatProperty(bool edit) override { return edit ? nullptr : &DisplayFormat; }
 };
 
 }  // namespace tv

@@ -129,6 +129,7 @@ protected:
     void SetCursorPos(int pos) override;
     bool FetchMoreRecords() override;
     void FetchAllRecords() override;
+    void InternalRefresh() override;
     void InternalEdit() override;
     void InternalInsert(bool append) override;
     void InternalPost() override;

@@ -97,6 +97,33 @@ void TClientDataSet::FetchAllRecords() {
     if (FetchOnDemand) FetchAll();
 }
 
+void TClientDataSet::InternalRefresh() {
+    if (ChangeCount() > 0) DatabaseError(DataMsg::RefreshWithChanges, this);
+    if (dataSetField_ || !HasProvider()) return;
+    const int pos = CursorPos();
+    const TFieldDefs defs = FieldDefs();
+    CloseDetails();
+    BindTable(nullptr);
+    auto old = std::move(store_);
+    try {
+        FetchPacket(true);
+        if (!(FieldDefs() == defs)) throw EDecodeError("The refreshed records do not match the data set's fields");
+    } catch (...) {
+        store_ = std::move(old);
+        FieldDefs() = defs;
+        level_ = &store_->RootLevel();
+        BindTable(&store_->Root());
+        SetCursorPos(pos);
+        OpenDetails();
+        throw;
+    }
+    level_ = &store_->RootLevel();
+    BindTable(&store_->Root());
+    SetCursorPos(std::min(pos, CursorCount() - 1));
+    SetBofEof(CursorCount() == 0, CursorCount() == 0);
+    OpenDetails();
+}
+
 Variant TClientDataSet::DataRequest(const Variant& data) {
     return ProviderOf(provider_, remoteServer_, ProviderName, this)->DataRequest(data);
 }

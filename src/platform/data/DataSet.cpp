@@ -280,6 +280,14 @@ void TDataSet::Resync() {
     DataEvent(deDataSetChange, nullptr);
 }
 
+void TDataSet::Refresh() {
+    CheckBrowseMode();
+    RunEvent(BeforeRefresh);
+    InternalRefresh();
+    Resync();
+    RunEvent(AfterRefresh);
+}
+
 // --- open and close -------------------------------------------------------------------------
 
 void TDataSet::Open() {

@@ -133,6 +133,9 @@ public:
 
     // Re-reads the current record's calculated fields and refreshes the controls.
     void Resync();
+    // Fetches the records again from where they came (BeforeRefresh, AfterRefresh); refused
+    // while changes wait in the change log.
+    void Refresh();
 
     // For the fields and the data sources.
     dataimpl::Cell ReadCell(const TField& field) const;
@@ -152,6 +155,7 @@ protected:
     virtual void SetCursorPos(int pos) = 0;
     virtual bool FetchMoreRecords() { return false; }  // true when records arrived
     virtual void FetchAllRecords() {}
+    virtual void InternalRefresh() {}
     virtual void InternalEdit() = 0;             // edit buffer := current record
     virtual void InternalInsert(bool append) = 0;  // edit buffer := empty record
     virtual void InternalPost() = 0;             // store the edit buffer

@@ -88,6 +88,9 @@ enum class TDataEvent : std::uint8_t {
 };
 using enum TDataEvent;
 
+enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+using enum TAlignment;
+
 // Locate options, combinable with |.
 enum TLocateOption : unsigned { loCaseInsensitive = 1u, loPartialKey = 2u };
 using TLocateOptions = unsigned;
@@ -141,6 +144,7 @@ inline constexpr const char* DuplicateIndexName = "Duplicate index name '%s'";
 inline constexpr const char* NoProvider = "Missing data provider or data packet";
 inline constexpr const char* DuplicateFieldName = "Duplicate field name '%s'";
 inline constexpr const char* KeyViolation = "Key violation";
+inline constexpr const char* RefreshWithChanges = "Must apply updates before refreshing data";
 inline constexpr const char* CircularDataLink = "Circular datalinks are not allowed";
 }  // namespace DataMsg
 

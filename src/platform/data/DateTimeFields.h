@@ -26,6 +26,7 @@ protected:
     explicit TDateTimeField(TFieldType type) : TField(type, 0) {}
     void GetText(std::string& text, bool displayText) const override;
     int DefaultWidth() const override { return 18; }
+    std::string* FormatProperty(bool edit) override { return edit ? nullptr : &DisplayFormat; }
     std::string DefaultText(TDateTime value) const;
 };
 

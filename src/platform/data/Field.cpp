@@ -1,5 +1,7 @@
 #include "platform/data/Field.h"
 
+#include <algorithm>
+
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/text/Format.h"
@@ -7,7 +9,10 @@
 
 namespace tv {
 
-TField::TField(TFieldType type, int size) : dataType_(type), size_(size) {}
+TField::TField(TFieldType type, int size)
+    : Alignment((type >= ftSmallint && type <= ftBCD) || type == ftAutoInc ? taRightJustify : taLeftJustify),
+      dataType_(type),
+      size_(size) {}
 
 TField::~TField() = default;
 
@@ -140,6 +145,66 @@ void TField::SetText(std::string_view text) {
 
 void TField::FocusControl() {
     if (dataSet_) dataSet_->DataEvent(deFocusControl, this);
+}
+
+namespace {
+struct Published {
+    const char* name;
+    char type;
+};
+constexpr Published kPublished[] = {
+    {"DisplayLabel", 's'}, {"DisplayWidth", 'i'}, {"Visible", 'b'}, {"ReadOnly", 'b'}, {"Required", 'b'},
+    {"Index", 'i'},        {"EditMask", 's'},     {"Alignment", 'i'}, {"Size", 'i'},    {"Tag", 'i'},
+    {"FieldName", 's'},    {"DisplayFormat", 's'}, {"EditFormat", 's'},
+};
+}  // namespace
+
+char TField::PublishedType(std::string_view name) const {
+    for (const auto& p : kPublished)
+        if (SameText(p.name, name)) {
+            if (SameText(name, "DisplayFormat") || SameText(name, "EditFormat")) {
+                auto* self = const_cast<TField*>(this);
+                if (!self->FormatProperty(SameText(name, "EditFormat"))) return 0;
+            }
+            return p.type;
+        }
+    return 0;
+}
+
+bool TField::SetPublished(std::string_view name, const Variant& v) {
+    if (!PublishedType(name)) return false;
+    if (SameText(name, "DisplayLabel")) SetDisplayLabel(v.AsString());
+    else if (SameText(name, "DisplayWidth")) SetDisplayWidth(v.AsInteger());
+    else if (SameText(name, "Visible")) SetVisible(v.AsBoolean());
+    else if (SameText(name, "ReadOnly")) SetReadOnly(v.AsBoolean());
+    else if (SameText(name, "Required")) SetRequired(v.AsBoolean());
+    else if (SameText(name, "Index")) SetIndex(v.AsInteger());
+    else if (SameText(name, "EditMask")) EditMask = v.AsString();
+    else if (SameText(name, "Alignment")) Alignment = static_cast<TAlignment>(std::clamp(v.AsInteger(), 0, 2));
+    else if (SameText(name, "Size")) SetSize(v.AsInteger());
+    else if (SameText(name, "Tag")) Tag = v.AsInteger();
+    else if (SameText(name, "FieldName")) SetFieldName(v.AsString());
+    else {
+        *FormatProperty(SameText(name, "EditFormat")) = v.AsString();
+        if (dataSet_) dataSet_->DataEvent(deLayoutChange, nullptr);
+    }
+    return true;
+}
+
+Variant TField::GetPublished(std::string_view name) const {
+    if (!PublishedType(name)) return Variant();
+    if (SameText(name, "DisplayLabel")) return Variant(DisplayLabel());
+    if (SameText(name, "DisplayWidth")) return Variant(DisplayWidth());
+    if (SameText(name, "Visible")) return Variant(visible_);
+    if (SameText(name, "ReadOnly")) return Variant(readOnly_);
+    if (SameText(name, "Required")) return Variant(required_);
+    if (SameText(name, "Index")) return Variant(Index());
+    if (SameText(name, "EditMask")) return Variant(EditMask);
+    if (SameText(name, "Alignment")) return Variant(static_cast<int>(Alignment));
+    if (SameText(name, "Size")) return Variant(size_);
+    if (SameText(name, "Tag")) return Variant(static_cast<long long>(Tag));
+    if (SameText(name, "FieldName")) return Variant(fieldName_);
+    return Variant(*const_cast<TField*>(this)->FormatProperty(SameText(name, "EditFormat")));
 }
 
 }  // namespace tv

@@ -74,6 +74,7 @@ public:
     bool Required() const { return required_; }
     void SetRequired(bool on) { required_ = on; }
     std::string EditMask;
+    TAlignment Alignment;  // numbers right-justified, everything else left
     std::string Origin;  // table.column the resolver writes to; the field name when empty
     TProviderFlags ProviderFlags = pfInUpdate | pfInWhere;
     std::intptr_t Tag = 0;
@@ -123,6 +124,15 @@ public:
     // Asks the data links to focus the control that shows this field.
     void FocusControl();
 
+    // Published properties by name (case ignored), as resources and the customisation
+    // document set them: DisplayLabel, DisplayWidth, Visible, ReadOnly, Required, Index,
+    // EditMask, Alignment, Size, Tag, FieldName and, where the class has them, DisplayFormat and
+    // EditFormat. PublishedType gives 'b' (boolean), 'i' (integer) or 's' (text), 0 when the
+    // field has no such property; SetPublished answers false then.
+    char PublishedType(std::string_view name) const;
+    bool SetPublished(std::string_view name, const Variant& value);
+    Variant GetPublished(std::string_view name) const;
+
     // The class library's name of the field class ("TStringField"), used in messages.
     virtual const char* ClassName() const = 0;
 
@@ -134,6 +144,8 @@ protected:
     // The field's own parsing of typed text when no OnSetText is set.
     virtual void SetTextValue(std::string_view text) { SetAsString(text); }
     virtual int DefaultWidth() const { return 10; }
+    // The field's DisplayFormat or EditFormat member, when its class has one.
+    virtual std::string* FormatProperty(bool edit) { (void)edit; return nullptr; }
 
     // Raw storage access for the typed subclasses.
     dataimpl::Cell Read() const;

@@ -16,6 +16,7 @@ public:
 protected:
     using TField::TField;
     const std::string& TextFormat(bool displayText) const;
+    std::string* FormatProperty(bool edit) override { return edit ? &EditFormat : &DisplayFormat; }
 };
 
 class TIntegerField : public TNumericField {

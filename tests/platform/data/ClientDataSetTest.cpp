@@ -196,8 +196,8 @@ TEST_F(ClientDataSetTest, LocateOptions) {
         cds.Last();
         const bool ok = cds.Locate(c.fields, c.keys, c.options);
         EXPECT_EQ(ok, c.found != nullptr) << c.fields << " " << VarToStr(c.keys);
-        if (ok) EXPECT_EQ(cds.FieldByName("CODE").AsString(), c.found) << c.fields;
-        else EXPECT_EQ(cds.FieldByName("CODE").AsString(), "C03") << "a failed locate moved";
+        const std::string want = ok ? c.found : "C03";  // a failed locate does not move
+        EXPECT_EQ(cds.FieldByName("CODE").AsString(), want) << c.fields;
     }
 }
 

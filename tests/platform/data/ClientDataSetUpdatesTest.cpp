@@ -117,6 +117,28 @@ TEST(Packets, FetchOnDemandAndByHand) {
     EXPECT_EQ(byHand.FieldCount(), 3);
 }
 
+TEST(Packets, RefreshFetchesAgainButNotOverPendingChanges) {
+    auto provider = Items(3);
+    TClientDataSet cds;
+    cds.SetProvider(provider);
+    cds.Open();
+    cds.Locate("CODE", "C2");
+    provider->Rows()[1].values[1] = Variant("renamed");
+    provider->AddRow({"C4", "n4", 4});
+    std::vector<std::string> events;
+    cds.BeforeRefresh = [&](TDataSet&) { events.push_back("before"); };
+    cds.AfterRefresh = [&](TDataSet&) { events.push_back("after"); };
+    cds.Refresh();
+    EXPECT_EQ(events, (Codes{"before", "after"}));
+    EXPECT_EQ(cds.RecordCount(), 4);
+    EXPECT_EQ(cds.FieldByName("NAME").AsString(), "renamed");  // same place, new values
+    cds.Edit();
+    cds.FieldByName("QTY").SetAsInteger(0);
+    cds.Post();
+    EXPECT_THROW(cds.Refresh(), EDatabaseError);
+    EXPECT_EQ(cds.ChangeCount(), 1);
+}
+
 TEST(Packets, DataRequestReachesTheProvider) {
     auto provider = Items(1);
     TClientDataSet cds;

@@ -69,8 +69,8 @@ TEST_F(FieldTest, TextAssignmentByType) {
         F(c.field).SetAsString("");  // start from a known value
         if (c.stored) {
             F(c.field).SetAsString(c.text);
-            if (std::string(c.field) == "BY") EXPECT_EQ(F(c.field).AsString(), std::string("ab\0", 3));
-            else EXPECT_EQ(F(c.field).AsString(), c.stored) << c.field << " <- " << c.text;
+            const std::string want = std::string(c.field) == "BY" ? std::string("ab\0", 3) : c.stored;
+            EXPECT_EQ(F(c.field).AsString(), want) << c.field << " <- " << c.text;
         } else {
             const std::string before = F(c.field).AsString();
             EXPECT_ANY_THROW(F(c.field).SetAsString(c.text)) << c.field << " <- " << c.text;
@@ -202,6 +202,36 @@ TEST_F(FieldTest, FieldsAreFoundWithoutRegardToCaseAndReordered) {
     EXPECT_EQ(F("DT").Index(), 0);
     EXPECT_EQ(F("S").Index(), 1);
     EXPECT_EQ(static_cast<TStringField&>(F("S")).DataSize(), 5);
+}
+
+TEST_F(FieldTest, PublishedPropertiesByName) {
+    struct Case {
+        const char* field;
+        const char* property;
+        char type;  // 0: not a property of that field
+        Variant value;
+    };
+    const std::vector<Case> cases = {
+        {"S", "displaylabel", 's', Variant("Caption")}, {"S", "Visible", 'b', Variant(false)},
+        {"S", "DisplayWidth", 'i', Variant(12)},         {"S", "Required", 'b', Variant(true)},
+        {"F", "DisplayFormat", 's', Variant("0.00")},    {"F", "EditFormat", 's', Variant("0.#")},
+        {"D", "DisplayFormat", 's', Variant("yyyy")},    {"D", "EditFormat", 0, Variant("x")},
+        {"S", "DisplayFormat", 0, Variant("x")},         {"S", "Color", 0, Variant(1)},
+        {"I", "Alignment", 'i', Variant(0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(F(c.field).PublishedType(c.property), c.type) << c.field << "." << c.property;
+        EXPECT_EQ(F(c.field).SetPublished(c.property, c.value), c.type != 0) << c.property;
+        if (c.type) {
+            EXPECT_TRUE(F(c.field).GetPublished(c.property) == c.value) << c.property;
+        }
+    }
+    EXPECT_EQ(F("S").DisplayLabel(), "Caption");
+    EXPECT_FALSE(F("S").Visible());
+    F("F").SetAsFloat(2);
+    EXPECT_EQ(F("F").DisplayText(), "2.00");
+    EXPECT_EQ(F("I").Alignment, taLeftJustify);
+    EXPECT_EQ(F("F").Alignment, taRightJustify);
 }
 
 }  // namespace
