@@ -15,6 +15,7 @@ class DemoTest : public StorageTestBase {
 protected:
     void SetUp() override {
         StorageTestBase::SetUp();
+        if (IsSkipped()) return;
         LoadDemoData(*db);
         Installation in(*db);
         in.AddCompany({"OTHER", "其他公司", "OTHER", "Other Co."});

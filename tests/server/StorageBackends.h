@@ -1,20 +1,56 @@
 #pragma once
-// The back ends every storage test runs against. PostgreSQL joins this list when its back end
-// exists; a test written against Storage then runs on it unchanged.
+// The back ends every storage test runs against; a test written against Storage runs on each
+// unchanged. "postgres" runs in a scratch database of the cluster named by TV_PG_TEST_DSN
+// (scripts/test starts one) and is skipped when that is not set.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "storage/PostgresStorage.h"
 #include "storage/SqliteStorage.h"
 
 namespace tv::test {
 
-inline std::vector<std::string> StorageBackends() { return {"sqlite-memory", "sqlite-file"}; }
+inline std::vector<std::string> StorageBackends() { return {"sqlite-memory", "sqlite-file", "postgres"}; }
+
+inline const char* PgTestDsn() {
+    const char* dsn = std::getenv("TV_PG_TEST_DSN");
+    return dsn && *dsn ? dsn : nullptr;
+}
+
+// A database of its own on the test cluster, dropped with the object (with the roles the
+// storage created for it, which belong to the cluster).
+class PgScratchDatabase {
+public:
+    PgScratchDatabase() {
+        std::random_device rd;
+        name_ = "tvt_" + std::to_string(rd()) + "_" + std::to_string(rd());
+        auto admin = PostgresStorage::Open(PgTestDsn());
+        admin->ExecScript("CREATE DATABASE " + name_);
+    }
+    ~PgScratchDatabase() {
+        try {
+            auto admin = PostgresStorage::Open(PgTestDsn());
+            admin->ExecScript("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+            admin->ExecScript("DROP ROLE IF EXISTS " + name_ + "_writer, " + name_ + "_reader");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "cannot drop the scratch database: " << e.what();
+        }
+    }
+    PgScratchDatabase(const PgScratchDatabase&) = delete;
+    PgScratchDatabase& operator=(const PgScratchDatabase&) = delete;
+    const std::string& name() const { return name_; }
+    std::string Dsn() const { return std::string(PgTestDsn()) + " dbname=" + name_; }
+
+private:
+    std::string name_;
+};
 
 // A fresh temporary folder, removed with the object.
 class TempDir {
@@ -29,6 +65,8 @@ public:
         std::filesystem::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }
+    // The PostgreSQL database of a test, kept here so that it outlives the storage on it.
+    mutable std::unique_ptr<PgScratchDatabase> pg;
 
 private:
     std::filesystem::path path_;
@@ -37,6 +75,10 @@ private:
 inline std::unique_ptr<Storage> OpenBackend(const std::string& name, const TempDir& dir) {
     if (name == "sqlite-memory") return SqliteStorage::Open({});
     if (name == "sqlite-file") return SqliteStorage::Open(dir.path());
+    if (name == "postgres") {
+        dir.pg = std::make_unique<PgScratchDatabase>();
+        return PostgresStorage::Open(dir.pg->Dsn());
+    }
     ADD_FAILURE() << "unknown back end " << name;
     return nullptr;
 }
@@ -44,7 +86,10 @@ inline std::unique_ptr<Storage> OpenBackend(const std::string& name, const TempD
 // Fixture base: one storage per test, on the back end named by the test parameter.
 class StorageTestBase : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override { db = OpenBackend(GetParam(), dir); }
+    void SetUp() override {
+        if (GetParam() == "postgres" && !PgTestDsn()) GTEST_SKIP() << "TV_PG_TEST_DSN is not set";
+        db = OpenBackend(GetParam(), dir);
+    }
     TempDir dir;
     std::unique_ptr<Storage> db;
 };

@@ -13,6 +13,7 @@ class StorageTest : public StorageTestBase {
 protected:
     void SetUp() override {
         StorageTestBase::SetUp();
+        if (IsSkipped()) return;
         db->ExecScript("CREATE TABLE SYSOPEN (A VARCHAR(20), B DOUBLE PRECISION, C BLOB);"
                        "CREATE TABLE SYSSECRET (S VARCHAR(20))");
         db->Exec("INSERT INTO SYSSECRET (S) VALUES ('hidden')");
@@ -103,7 +104,7 @@ TEST_P(StorageTest, ErrorsCarryCodeAndStatementAndTryExecDoesNotThrow) {
     }
     std::string why;
     EXPECT_FALSE(db->TryExec("INSERT INTO NO_SUCH_TABLE VALUES (1)", {}, &why));
-    EXPECT_NE(why.find("NO_SUCH_TABLE"), std::string::npos);
+    EXPECT_NE(UpperCase(why).find("NO_SUCH_TABLE"), std::string::npos);  // PostgreSQL names it in lower case
     EXPECT_TRUE(db->TryExec("UPDATE $$DOC SET X = 'b' WHERE K = '1'"));
     EXPECT_EQ(db->ChangedRows(), 1);
 }

@@ -1,0 +1,446 @@
+#include "PostgresStorage.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+
+#include "PostgresClientSql.h"
+#include "SqlNames.h"
+#include "SqlTokens.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Strings.h"
+
+namespace tv {
+
+namespace {
+
+// Write transactions of one installation take this advisory lock (see the header).
+constexpr long long kWriteLockKey = 0x7476'5752;  // "tvWR"
+
+// Type numbers of the catalogue's built-in types.
+enum : Oid { kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+             kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
+
+// SQLSTATE packed six bits a character, as the server packs it: never 0 for an error.
+int SqlStateCode(const char* state) {
+    if (!state || !*state) return 1;
+    int code = 0;
+    for (int i = 0; i < 5 && state[i]; ++i) code |= ((state[i] - '0') & 0x3F) << (6 * i);
+    return code ? code : 1;
+}
+
+std::string QuoteIdent(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string ShortestDouble(double d) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, r.ptr);
+}
+
+std::string HexDecode(std::string_view s) {
+    auto nib = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return 0;
+    };
+    std::string out;
+    out.reserve(s.size() / 2);
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) out += static_cast<char>(nib(s[i]) * 16 + nib(s[i + 1]));
+    return out;
+}
+
+// "?" takes the next number after the highest so far, "?N" number N, as SQLite numbers them;
+// PostgreSQL wants "$N".
+std::string NumberPlaceholders(std::string_view sql, int& highest, std::vector<bool>& used) {
+    std::vector<SqlToken> t = TokenizeSql(sql);
+    highest = 0;
+    for (auto& tok : t) {
+        if (tok.kind != SqlTokenKind::Parameter) continue;
+        int n = 0;
+        if (tok.text == "?") {
+            n = highest + 1;
+        } else if (tok.text[0] == '?') {
+            std::int32_t v = 0;
+            if (!TryStrToInt(tok.text.substr(1), v) || v < 1 || v > 65535)
+                throw EStorageError("Unsupported parameter " + tok.text, EStorageError::kRefused, std::string(sql));
+            n = v;
+        } else {
+            throw EStorageError("Unsupported parameter " + tok.text, EStorageError::kRefused, std::string(sql));
+        }
+        highest = std::max(highest, n);
+        if (used.size() < static_cast<std::size_t>(n)) used.resize(static_cast<std::size_t>(n));
+        used[static_cast<std::size_t>(n - 1)] = true;
+        tok.text = "$" + std::to_string(n);
+    }
+    return JoinSqlTokens(t);
+}
+
+const char* EncodingFor(int codePage) {
+    switch (codePage) {
+    case CP_GB: return "GBK";
+    case CP_BIG5: return "BIG5";
+    default: return "UTF8";
+    }
+}
+
+bool ServerConverts(int codePage) { return codePage == CP_GB || codePage == CP_BIG5 || codePage == kUtf8CodePage; }
+
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+struct PostgresStorage::Result {
+    PGresult* res = nullptr;
+    explicit Result(PGresult* r = nullptr) : res(r) {}
+    Result(Result&& o) noexcept : res(o.res) { o.res = nullptr; }
+    Result(const Result&) = delete;
+    ~Result() { PQclear(res); }
+};
+
+std::unique_ptr<PostgresStorage> PostgresStorage::Open(const std::string& conninfo) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (!conn) throw EStorageError("Cannot connect to PostgreSQL: out of memory", 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        // libpq's message names host and user, never the password.
+        std::string msg = PQerrorMessage(conn);
+        PQfinish(conn);
+        throw EStorageError("Cannot connect to PostgreSQL: " + Trim(msg), SqlStateCode("08001"));
+    }
+    std::unique_ptr<PostgresStorage> db(new PostgresStorage(conn));
+    db->Setup();
+    return db;
+}
+
+PostgresStorage::PostgresStorage(PGconn* conn) : conn_(conn) {}
+
+PostgresStorage::~PostgresStorage() { PQfinish(conn_); }
+
+void PostgresStorage::Setup() {
+    PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    wireEncoding_ = "UTF8";
+    PQsetClientEncoding(conn_, "UTF8");
+    RunSimple("SET client_min_messages = warning; SET standard_conforming_strings = on; SET DateStyle = ISO;"
+              " SET search_path = system");
+    CodePageScope utf8(*this, kUtf8CodePage);
+    if (Query("SELECT 1 FROM pg_namespace WHERE nspname = 'system'").empty()) {
+        RunSimple("DO $tv$ BEGIN CREATE SCHEMA system; EXCEPTION WHEN duplicate_schema THEN NULL; END $tv$");
+    }
+    // Table definitions written for both back ends may say BLOB.
+    if (Query("SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace"
+              " WHERE t.typname = 'blob' AND n.nspname = 'system'").empty())
+        RunSimple("DO $tv$ BEGIN CREATE DOMAIN system.blob AS bytea; EXCEPTION WHEN duplicate_object THEN NULL; END $tv$");
+    EnsureRoles();
+}
+
+void PostgresStorage::EnsureRoles() {
+    CodePageScope utf8(*this, kUtf8CodePage);
+    SqlRows me = Query("SELECT current_database(), r.rolsuper OR r.rolcreaterole FROM pg_roles r WHERE r.rolname = current_user");
+    const std::string database = me.rows.at(0).at(0).AsString();
+    const bool mayCreate = me.rows[0][1].AsBoolean();
+    readerRole_ = database + "_reader";
+    writerRole_ = database + "_writer";
+    SqlRows have = Query("SELECT count(*) FROM pg_roles WHERE rolname IN (?, ?)", {readerRole_, writerRole_});
+    if (have.rows[0][0].AsInteger() < 2) {
+        if (!mayCreate) return;  // client statements are refused until an administrator creates them
+        for (const auto& role : {readerRole_, writerRole_})
+            RunSimple("DO $tv$ BEGIN CREATE ROLE " + QuoteIdent(role) +
+                      " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $tv$");
+        RunSimple("GRANT " + QuoteIdent(readerRole_) + " TO " + QuoteIdent(writerRole_) + "; GRANT " +
+                  QuoteIdent(readerRole_) + ", " + QuoteIdent(writerRole_) + " TO CURRENT_USER");
+        GrantSchema(kSystemSchema, false);
+    }
+    rolesReady_ = true;
+}
+
+void PostgresStorage::GrantSchema(const std::string& schema, bool company) {
+    const std::string r = QuoteIdent(readerRole_), w = QuoteIdent(writerRole_);
+    std::string sql = "GRANT USAGE ON SCHEMA " + schema + " TO " + r + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + schema +
+                      " TO " + r + "; ALTER DEFAULT PRIVILEGES IN SCHEMA " + schema + " GRANT SELECT ON TABLES TO " + r + ";";
+    if (company)
+        sql += "GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + schema + " TO " + w +
+               "; ALTER DEFAULT PRIVILEGES IN SCHEMA " + schema + " GRANT INSERT, UPDATE, DELETE ON TABLES TO " + w + ";";
+    RunSimple(sql);
+}
+
+void PostgresStorage::ApplyEncoding() {
+    const char* want = EncodingFor(codePage_);
+    if (wireEncoding_ == want) return;
+    if (PQsetClientEncoding(conn_, want) != 0)
+        throw EStorageError(std::string("Cannot set client_encoding to ") + want, SqlStateCode("22023"));
+    wireEncoding_ = want;
+}
+
+std::string PostgresStorage::ToWire(std::string_view text) const {
+    return ServerConverts(codePage_) ? std::string(text) : ToUtf8(text, codePage_);
+}
+
+std::string PostgresStorage::FromWire(std::string_view text) const {
+    return ServerConverts(codePage_) ? std::string(text) : FromUtf8(text, codePage_);
+}
+
+std::string PostgresStorage::Resolve(std::string_view sql) const {
+    return ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".");
+}
+
+void PostgresStorage::Fail(PGresult* res, const std::string& sql) const {
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string msg = primary ? primary : Trim(PQerrorMessage(conn_));
+    if (PQstatus(conn_) != CONNECTION_OK) msg = "Connection to PostgreSQL lost: " + msg;
+    throw EStorageError(FromWire(msg), SqlStateCode(state), FromWire(sql));
+}
+
+PostgresStorage::Result PostgresStorage::RunSimple(const std::string& sql) {
+    ApplyEncoding();
+    Result r(PQexec(conn_, sql.c_str()));
+    const auto st = PQresultStatus(r.res);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, sql);
+    return r;
+}
+
+PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const SqlParams& params, bool) {
+    ApplyEncoding();
+    int highest = 0;
+    std::vector<bool> used;
+    const std::string sql = NumberPlaceholders(resolved, highest, used);
+    std::vector<std::string> store(static_cast<std::size_t>(highest));
+    std::vector<const char*> values(store.size(), nullptr);
+    std::vector<int> lengths(store.size(), 0), formats(store.size(), 0);
+    std::vector<Oid> types(store.size(), 0);
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        if (!used[i]) {
+            types[i] = kText;  // a number nothing refers to still needs a type
+            continue;
+        }
+        if (i >= params.size())
+            throw EStorageError("Missing value for parameter " + std::to_string(i + 1), SqlStateCode("07001"), FromWire(resolved));
+        const Variant& v = params[i];
+        if (v.IsBlank()) continue;
+        if (v.IsArray()) {
+            store[i] = v.Bytes();
+            formats[i] = 1;
+            types[i] = kBytea;
+        } else if (v.BaseType() == varOleStr) {
+            store[i] = codePage_ == kUtf8CodePage || !ServerConverts(codePage_) ? WideToUtf8(v.RawWide())
+                                                                                 : WideToMultiByte(v.RawWide(), codePage_);
+        } else if (v.IsStr()) {
+            store[i] = ToWire(v.RawString());
+        } else if (v.BaseType() == varBoolean) {
+            store[i] = v.AsBoolean() ? "1" : "0";
+        } else if (v.IsOrdinal()) {
+            store[i] = std::to_string(v.AsInt64());
+        } else if (v.IsNumeric() || v.BaseType() == varDate) {
+            store[i] = ShortestDouble(v.AsDouble());
+        } else {
+            store[i] = ToWire(v.AsString());
+        }
+        values[i] = store[i].data();
+        lengths[i] = static_cast<int>(store[i].size());
+    }
+    Result r(PQexecParams(conn_, sql.c_str(), highest, types.data(), values.data(), lengths.data(), formats.data(), 0));
+    const auto st = PQresultStatus(r.res);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, resolved);
+    const char* n = PQcmdTuples(r.res);
+    if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
+    return r;
+}
+
+SqlRows PostgresStorage::Collect(const Result& r) const {
+    SqlRows out;
+    const int cols = PQnfields(r.res), rows = PQntuples(r.res);
+    std::vector<Oid> types(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        out.columns.push_back(UpperCase(FromWire(PQfname(r.res, c))));
+        types[static_cast<std::size_t>(c)] = PQftype(r.res, c);
+    }
+    out.rows.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        std::vector<Variant> row;
+        row.reserve(static_cast<std::size_t>(cols));
+        for (int c = 0; c < cols; ++c) {
+            if (PQgetisnull(r.res, i, c)) {
+                row.push_back(Variant::Null());
+                continue;
+            }
+            const char* p = PQgetvalue(r.res, i, c);
+            const std::string_view s(p, static_cast<std::size_t>(PQgetlength(r.res, i, c)));
+            switch (types[static_cast<std::size_t>(c)]) {
+            case kInt2:
+            case kInt4:
+            case kInt8:
+            case kOid:
+            case kNumeric: {
+                long long n = 0;
+                auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+                if (ec == std::errc() && end == s.data() + s.size()) {
+                    if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                        row.emplace_back(static_cast<int>(n));
+                    else
+                        row.emplace_back(n);
+                } else {
+                    row.emplace_back(std::strtod(std::string(s).c_str(), nullptr));
+                }
+                break;
+            }
+            case kFloat4:
+            case kFloat8:
+                row.emplace_back(std::strtod(std::string(s).c_str(), nullptr));
+                break;
+            case kBool:
+                row.emplace_back(s == "t");
+                break;
+            case kBytea:
+                row.push_back(Variant::FromBytes(s.size() >= 2 && s[0] == '\\' && s[1] == 'x' ? HexDecode(s.substr(2))
+                                                                                               : std::string(s)));
+                break;
+            default:
+                row.emplace_back(FromWire(s));
+            }
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+bool PostgresStorage::CompanyDatabaseExists(std::string_view name) {
+    if (!IsValidDatabaseName(name)) return false;
+    CodePageScope utf8(*this, kUtf8CodePage);
+    return !Query("SELECT 1 FROM pg_namespace WHERE nspname = ?", {LowerCase(name)}).empty();
+}
+
+void PostgresStorage::OpenCompany(std::string_view name, bool create) {
+    if (!IsValidDatabaseName(name))
+        throw EStorageError("Invalid company database name '" + std::string(name) + "'", EStorageError::kBadName);
+    const std::string key = UpperCase(name), schema = LowerCase(name);
+    if (key == company_) return;
+    if (txDepth_ > 0) throw EStorageError("Cannot change the company database inside a transaction", EStorageError::kRefused);
+    if (!CompanyDatabaseExists(key)) {
+        if (!create) throw EStorageError("Company database " + key + " does not exist", EStorageError::kNotOpen);
+        RunSimple("DO $tv$ BEGIN CREATE SCHEMA " + schema + "; EXCEPTION WHEN duplicate_schema THEN NULL; END $tv$");
+        if (rolesReady_) GrantSchema(schema, true);
+    }
+    RunSimple("SET search_path = " + schema + ", system");
+    company_ = key;
+}
+
+void PostgresStorage::Exec(std::string_view sql, const SqlParams& params) { Run(Resolve(sql), params, false); }
+
+void PostgresStorage::ExecScript(std::string_view sql) {
+    Result r = RunSimple(Resolve(sql));
+    const char* n = PQcmdTuples(r.res);
+    if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
+}
+
+bool PostgresStorage::TryExec(std::string_view sql, const SqlParams& params, std::string* error) noexcept {
+    // A failed statement spoils the whole transaction on PostgreSQL; a savepoint keeps the
+    // caller's transaction usable, as it stays on SQLite.
+    const bool inTx = txDepth_ > 0;
+    try {
+        if (inTx) RunSimple("SAVEPOINT tv_try");
+        Exec(sql, params);
+        if (inTx) RunSimple("RELEASE SAVEPOINT tv_try");
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        if (inTx) PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT tv_try; RELEASE SAVEPOINT tv_try"));
+        return false;
+    }
+}
+
+SqlRows PostgresStorage::Query(std::string_view sql, const SqlParams& params) {
+    return Collect(Run(Resolve(sql), params, true));
+}
+
+SqlRows PostgresStorage::QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
+    return RunLimited(sql, params, limits, false);
+}
+
+void PostgresStorage::ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
+    RunLimited(sql, params, limits, true);
+}
+
+SqlRows PostgresStorage::RunLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits, bool write) {
+    const std::string resolved = Resolve(sql);
+    CheckPostgresClientStatement(resolved, write);
+    if (!rolesReady_)
+        throw EStorageError("Statement refused: the roles for client statements are missing (" + readerRole_ + ", " +
+                                writerRole_ + ")",
+                            EStorageError::kRefused, FromWire(resolved));
+    const bool nested = txDepth_ > 0;
+    std::string open = nested ? "SAVEPOINT tv_client; " : (write ? "BEGIN; " : "BEGIN READ ONLY; ");
+    if (nested && !write) open += "SET LOCAL transaction_read_only = on; ";
+    open += "SET LOCAL ROLE " + QuoteIdent(write ? writerRole_ : readerRole_) + "; SET LOCAL statement_timeout = " +
+            std::to_string(kClientStatementTimeoutMs);
+    RunSimple(open);
+    try {
+        SqlRows plan = Collect(Run("EXPLAIN (VERBOSE, FORMAT JSON) " + resolved, params, true));
+        const std::string json = plan.empty() ? std::string() : plan.rows[0][0].AsString();
+        CheckPlanAgainstLimits(PlanRelations(json), limits, LowerCase(company_), kSystemSchema, write, FromWire(resolved));
+        SqlRows out = Collect(Run(resolved, params, !write));
+        if (!nested)
+            RunSimple(write ? "COMMIT" : "ROLLBACK");
+        else if (write)
+            RunSimple("SET LOCAL ROLE NONE; SET LOCAL statement_timeout TO DEFAULT; RELEASE SAVEPOINT tv_client");
+        else
+            RunSimple("ROLLBACK TO SAVEPOINT tv_client; RELEASE SAVEPOINT tv_client");
+        return out;
+    } catch (...) {
+        PQclear(PQexec(conn_, nested ? "ROLLBACK TO SAVEPOINT tv_client; RELEASE SAVEPOINT tv_client" : "ROLLBACK"));
+        throw;
+    }
+}
+
+void PostgresStorage::Begin() {
+    if (txDepth_ == 0)
+        RunSimple("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockKey) + ")");
+    else
+        RunSimple("SAVEPOINT tv_sp" + std::to_string(txDepth_));
+    ++txDepth_;
+}
+
+void PostgresStorage::Commit() {
+    if (txDepth_ == 0) throw EStorageError("Commit without a transaction", SqlStateCode("25000"));
+    if (txDepth_ == 1) {
+        Result r = RunSimple("COMMIT");
+        --txDepth_;
+        // COMMIT of a transaction that an error spoiled answers ROLLBACK without an error.
+        if (std::string_view(PQcmdStatus(r.res)) == "ROLLBACK")
+            throw EStorageError("The transaction was rolled back after an earlier error", SqlStateCode("40000"), "COMMIT");
+        return;
+    }
+    RunSimple("RELEASE SAVEPOINT tv_sp" + std::to_string(txDepth_ - 1));
+    --txDepth_;
+}
+
+void PostgresStorage::Rollback() noexcept {
+    if (txDepth_ == 0) return;
+    --txDepth_;
+    const std::string sql = txDepth_ == 0 ? std::string("ROLLBACK")
+                                           : "ROLLBACK TO SAVEPOINT tv_sp" + std::to_string(txDepth_) +
+                                                 "; RELEASE SAVEPOINT tv_sp" + std::to_string(txDepth_);
+    PQclear(PQexec(conn_, sql.c_str()));
+}
+
+std::vector<std::string> PostgresStorage::Tables(StorageScope scope) {
+    std::vector<std::string> out;
+    if (scope == StorageScope::Company && company_.empty()) return out;
+    CodePageScope utf8(*this, kUtf8CodePage);
+    const std::string schema = scope == StorageScope::System ? std::string(kSystemSchema) : LowerCase(company_);
+    for (auto& row : Query("SELECT tablename FROM pg_tables WHERE schemaname = ?", {schema}).rows)
+        out.push_back(UpperCase(row[0].AsString()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace tv

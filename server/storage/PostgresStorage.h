@@ -1,0 +1,92 @@
+#pragma once
+// The PostgreSQL back end, for many users on many machines. One installation is one database:
+// the system tables live in the schema "system", each company database is a schema named after
+// it in lower case, so "DEMO.EQTMJ", "DEMO..EQTMJ" and "$$EQTMJ" name one table, and the
+// search path (company, system) finds unqualified names as SQLite finds them.
+//
+//   auto db = PostgresStorage::Open("host=db1 dbname=tarvo user=tarvo");
+//   db->OpenCompany("DEMO");
+//
+// Texts: the connection's client_encoding follows the storage's code page (GBK for 936, BIG5
+// for 950, UTF8 for 65001), so the server converts; other code pages travel as UTF-8 converted
+// here. Result column names come back upper case (PostgreSQL folds unquoted names to lower).
+//
+// Client statements run as the installation's roles "<database>_reader" (SELECT only) and
+// "<database>_writer" (also changes company tables), created on first open when the login may
+// create roles, inside a read-only subtransaction for queries, after the checks of
+// PostgresClientSql.h. Write transactions of one installation take one advisory lock, so
+// writers follow each other as they do on SQLite and a read-check-write never loses an update.
+
+#include <memory>
+#include <string>
+
+#include "Storage.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace tv {
+
+class PostgresStorage final : public Storage {
+public:
+    // conninfo: a libpq connection string or URI. Raises EStorageError when the connection
+    // fails; the message never contains the password.
+    static std::unique_ptr<PostgresStorage> Open(const std::string& conninfo);
+    ~PostgresStorage() override;
+
+    std::string BackendName() const override { return "postgres"; }
+    int SqlDialect() const override { return 1; }
+    int CodePage() const override { return codePage_; }
+    void SetCodePage(int codePage) override { codePage_ = codePage; }
+
+    bool CompanyDatabaseExists(std::string_view name) override;
+    void OpenCompany(std::string_view name, bool create = false) override;
+    std::string CompanyDatabase() const override { return company_; }
+
+    void Exec(std::string_view sql, const SqlParams& params = {}) override;
+    void ExecScript(std::string_view sql) override;
+    bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept override;
+    SqlRows Query(std::string_view sql, const SqlParams& params = {}) override;
+    std::int64_t ChangedRows() const override { return changed_; }
+
+    SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
+    void ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
+
+    void Begin() override;
+    void Commit() override;
+    void Rollback() noexcept override;
+
+    std::vector<std::string> Tables(StorageScope scope) override;
+
+    static constexpr const char* kSystemSchema = "system";
+    // Client statements are cut off after this long.
+    static constexpr int kClientStatementTimeoutMs = 60000;
+
+private:
+    explicit PostgresStorage(pg_conn* conn);
+    struct Result;
+
+    void Setup();
+    void EnsureRoles();
+    void GrantSchema(const std::string& schema, bool company);
+    void ApplyEncoding();
+    std::string ToWire(std::string_view text) const;
+    std::string FromWire(std::string_view text) const;
+    std::string Resolve(std::string_view sql) const;
+    Result Run(const std::string& sql, const SqlParams& params, bool collect);
+    Result RunSimple(const std::string& sql);
+    SqlRows Collect(const Result& r) const;
+    SqlRows RunLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits, bool write);
+    [[noreturn]] void Fail(pg_result* res, const std::string& sql) const;
+
+    pg_conn* conn_ = nullptr;
+    int codePage_ = 936;
+    std::string wireEncoding_;  // the client_encoding in force
+    std::string company_;       // upper case
+    std::string readerRole_, writerRole_;
+    bool rolesReady_ = false;
+    int txDepth_ = 0;
+    std::int64_t changed_ = 0;
+};
+
+}  // namespace tv
