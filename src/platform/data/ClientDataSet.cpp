@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "platform/data/DataPacket.h"
@@ -352,12 +353,90 @@ bool TClientDataSet::RowLess(RowId a, RowId b) const {
     return false;
 }
 
+namespace {
+
+// A key value cached for sorting: null flag, an order-preserving 64-bit image and, for texts,
+// the length (9 standing for "longer than eight bytes", when the image is only a prefix).
+struct SortKey {
+    std::uint64_t v = 0;
+    std::uint8_t null = 1;
+    std::uint8_t len = 0;
+    bool text = false;
+};
+
+SortKey MakeSortKey(const dataimpl::RecordLayout& layout, const std::uint8_t* rec, int slot, bool ci) {
+    SortKey k;
+    if (layout.IsNull(rec, slot)) return k;
+    k.null = 0;
+    switch (layout.At(slot).kind) {
+        case dataimpl::StoreKind::Bytes: {
+            std::string_view b = layout.GetBytes(rec, slot);
+            k.text = true;
+            k.len = static_cast<std::uint8_t>(std::min<std::size_t>(b.size(), 9));
+            for (std::size_t i = 0; i < 8; ++i) {
+                unsigned char c = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+                if (ci && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+                k.v = (k.v << 8) | c;
+            }
+            break;
+        }
+        case dataimpl::StoreKind::Double: {
+            double d = layout.GetDouble(rec, slot);
+            if (d == 0) d = 0;  // -0 equals 0
+            std::memcpy(&k.v, &d, 8);
+            k.v = (k.v & (1ull << 63)) ? ~k.v : (k.v | (1ull << 63));
+            break;
+        }
+        default: k.v = static_cast<std::uint64_t>(layout.GetInt(rec, slot)) ^ (1ull << 63); break;
+    }
+    return k;
+}
+
+// -1, 0, 1 when the cached keys decide; 2 when two long texts share their first eight bytes.
+int CompareSortKeys(const SortKey& a, const SortKey& b) {
+    if (a.null != b.null) return a.null ? -1 : 1;
+    if (a.null) return 0;
+    if (a.v != b.v) return a.v < b.v ? -1 : 1;
+    if (!a.text) return 0;
+    if (a.len <= 8 && b.len <= 8) return a.len == b.len ? 0 : (a.len < b.len ? -1 : 1);
+    return 2;
+}
+
+}  // namespace
+
 void TClientDataSet::ApplyIndex() {
     ownOrder_.clear();
     pos_ = -1;
     if (keys_.empty() || !table_) return;
-    ownOrder_ = table_->Order();
-    std::stable_sort(ownOrder_.begin(), ownOrder_.end(), [this](RowId a, RowId b) { return RowLess(a, b); });
+    const auto& layout = level_->layout;
+    constexpr std::size_t kCached = 2;
+    struct Entry {
+        SortKey key[kCached];
+        const std::uint8_t* rec;
+        RowId row;
+    };
+    const std::size_t cached = std::min(kCached, keys_.size());
+    std::vector<Entry> entries;
+    entries.reserve(table_->Order().size());
+    for (RowId r : table_->Order()) {
+        Entry e{};
+        e.rec = table_->Rec(r);
+        e.row = r;
+        for (std::size_t i = 0; i < cached; ++i) e.key[i] = MakeSortKey(layout, e.rec, keys_[i].slot, keys_[i].ci);
+        entries.push_back(e);
+    }
+    // Most comparisons are decided by the cached images without touching the records.
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            const IndexKey& k = keys_[i];
+            int c = i < cached ? CompareSortKeys(a.key[i], b.key[i]) : 2;
+            if (c == 2) c = layout.Compare(a.rec, b.rec, k.slot, k.ci);
+            if (c != 0) return k.desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    ownOrder_.reserve(entries.size());
+    for (const Entry& e : entries) ownOrder_.push_back(e.row);
 }
 
 void TClientDataSet::PlaceInIndex(RowId row) {

@@ -98,6 +98,46 @@ TEST_F(IndexTest, LocateThroughAnIndexFindsWhatAScanFinds) {
     EXPECT_FALSE(cds.Locate("NAME", "C"));  // case-sensitive search does not trust the index
 }
 
+// Sorting a loaded data set and placing records one by one into a live index must agree,
+// whatever the values: long texts sharing a prefix, zero bytes, case, signs, nulls.
+TEST(IndexOrder, SortingAndPlacingAgree) {
+    const std::vector<Variant> texts = {Variant::Null(), Variant(""), Variant("ab"), Variant(std::string("ab\0", 3)),
+                                        Variant("abcdefgh"), Variant("abcdefghi"), Variant("abcdefghZ"),
+                                        Variant("ABCDEFGHi"), Variant("abcdefgh\xff"), Variant("\xb0\xa1")};
+    const std::vector<Variant> numbers = {Variant::Null(), Variant(0.0), Variant(-0.0), Variant(-1.5), Variant(2.0),
+                                          Variant(1e300), Variant(-1e-300)};
+    const std::vector<Variant> ints = {Variant::Null(), Variant(0LL), Variant(-1LL), Variant(INT64_MIN),
+                                       Variant(INT64_MAX), Variant(7LL)};
+    std::vector<std::vector<Variant>> rows;
+    unsigned seed = 1;
+    auto pick = [&](const std::vector<Variant>& from) {
+        seed = seed * 1103515245u + 12345u;
+        return from[(seed >> 16) % from.size()];
+    };
+    for (int i = 0; i < 300; ++i) rows.push_back({pick(texts), pick(numbers), pick(ints), Variant(i)});
+    for (const char* def : {"T;F;L", "T", "F;T", "L;T", "T;L;F"}) {
+        for (TIndexOptions options : {0u, unsigned(ixDescending), unsigned(ixCaseInsensitive)}) {
+            auto make = [&](TClientDataSet& cds) {
+                cds.FieldDefs().Add("T", ftString, 20);
+                cds.FieldDefs().Add("F", ftFloat);
+                cds.FieldDefs().Add("L", ftLargeint);
+                cds.FieldDefs().Add("N", ftInteger);
+                cds.AddIndex("ix", def, options, "F");
+            };
+            TClientDataSet sorted, placed;
+            make(sorted);
+            sorted.CreateDataSet();
+            for (const auto& r : rows) sorted.AppendRecord(r);
+            sorted.SetIndexName("ix");
+            make(placed);
+            placed.CreateDataSet();
+            placed.SetIndexName("ix");
+            for (const auto& r : rows) placed.AppendRecord(r);
+            EXPECT_EQ(Column(sorted, "N"), Column(placed, "N")) << def << " options " << options;
+        }
+    }
+}
+
 TEST_F(IndexTest, UnknownNamesAreRefused) {
     EXPECT_THROW(cds.SetIndexName("nope"), EDatabaseError);
     EXPECT_THROW(cds.SetIndexFieldNames("NOPE"), EDatabaseError);
