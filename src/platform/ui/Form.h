@@ -18,7 +18,7 @@ namespace tv {
 class TMainMenu;
 class FormWindow;
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TCloseAction : int { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = TEvent<TObject*, TCloseAction&>;
 using TCloseQueryEvent = TEvent<TObject*, bool&>;
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };

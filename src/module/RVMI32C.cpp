@@ -1,0 +1,18 @@
+// The library's start-up: the root document form class of the program.
+
+#include <cstdlib>
+
+#include "module/DLLFunc.h"
+#include "module/ModuleProbe.h"
+
+namespace tv {
+namespace {
+
+struct StartUp {
+    StartUp() {
+        if (std::getenv("TV_RVMI32C_PROBE")) frmRadicalClass = &TfrmModuleProbe::StaticClass();
+    }
+} startUp;
+
+}  // namespace
+}  // namespace tv
