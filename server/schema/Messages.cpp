@@ -40,6 +40,27 @@ const std::vector<CatalogueMessage>& BuiltInMessages() {
         {"200574", "无子单身的基础数据权限!%s", "You have no base-data rights on the sub-lines.%s"},
         {"200575", "无以下子单身基础数据的权限:%s", "You have no rights on this base data of the sub-lines:%s"},
         {"200820", "年份输入错误!", "The year is not valid."},
+        // Refusals of the application server and its transaction manager.
+        {"200901", "[%s]已被其他用户删除, 请重新查询!", "[%s] was deleted by another user; query it again."},
+        {"200902", "无新增单据的权限!", "You may not add documents."},
+        {"200903", "无修改此单据的权限!", "You may not change this document."},
+        {"200904", "无删除此单据的权限!", "You may not delete this document."},
+        {"200905", "无审核此单据的权限!", "You may not approve this document."},
+        {"200906", "无撤销审核此单据的权限!", "You may not cancel the approval of this document."},
+        {"200907", "单据[%s]已审核或作废, 不可修改!", "Document [%s] is approved or void and cannot be changed."},
+        {"200908", "审核码只能由审核作业变更!", "The approval code is changed only by approving."},
+        {"200909", "单据[%s]的审核码为[%s], 不可审核!", "Document [%s] has approval code [%s] and cannot be approved."},
+        {"200910", "单据[%s]的审核码为[%s], 不可撤销审核!", "Document [%s] has approval code [%s]; its approval cannot be cancelled."},
+        {"200911", "设备[%s]的上次截止时间或累计运行量已变更, 请重新录入!", "Equipment [%s] has a newer cut-off or cumulative volume; enter the line again."},
+        {"200912", "设备[%s]在本单之后已有运行或保养记录, 不可撤销审核!", "Equipment [%s] has a later reading or maintenance; the approval cannot be cancelled."},
+        {"200913", "审核日期[%s]早于单据日期[%s]!", "The approval date [%s] is before the document date [%s]."},
+        {"200914", "单据[%s]不存在!", "Document [%s] does not exist."},
+        {"200915", "已保存单据的键值不可变更!", "The key of a saved document cannot be changed."},
+        {"200916", "设备[%s]不存在!", "Equipment [%s] does not exist."},
+        {"200917", "方案[%s]已存在!", "The scheme [%s] exists already."},
+        {"200918", "方案[%s]不存在!", "The scheme [%s] does not exist."},
+        {"200919", "方案名不可空白, 长度不可大于20!", "A scheme name has 1 to 20 characters."},
+        {"200920", "只能维护自己的查询方案!", "Only your own query schemes can be changed here."},
     };
     return messages;
 }

@@ -1,0 +1,129 @@
+// TDocumentProvider: reading. Applying a change log is in DocumentResolver.cpp.
+
+#include "DocumentProvider.h"
+
+#include <unordered_map>
+
+#include "ClientFragment.h"
+#include "DocumentQuery.h"
+#include "platform/data/DataPacket.h"
+#include "platform/text/Strings.h"
+#include "services/ClientSql.h"
+
+namespace tv {
+
+TDocumentProvider::TDocumentProvider(HubConnection& connection)
+    : c_(connection), defs_(PacketFieldDefs(connection.Program())) {}
+
+TDocumentProvider::~TDocumentProvider() = default;
+
+Variant TDocumentProvider::DataRequest(const Variant& data) {
+    ReadConditionRequest(data, condition_, order_);
+    queried_ = false;
+    return Variant(true);
+}
+
+std::string TDocumentProvider::SelectList(const DocumentTableDef& t) const {
+    std::string cols;
+    for (const auto& c : t.columns) {
+        if (!cols.empty()) cols += ", ";
+        switch (c.source) {
+            case ColumnSource::Stored: cols += t.table + "." + c.name; break;
+            case ColumnSource::Sql: cols += TranslateClientSql(c.expression) + " AS " + c.name; break;
+            case ColumnSource::UserName: cols += "NULL AS " + c.name; break;
+        }
+    }
+    return cols;
+}
+
+void TDocumentProvider::FillLookedUp(const DocumentTableDef& t, Row& row) {
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        const auto& c = t.columns[i];
+        if (c.source != ColumnSource::UserName) continue;
+        std::size_t from = 0;
+        while (from < t.columns.size() && !SameText(t.columns[from].name, c.expression)) ++from;
+        const Variant& user = row.at(from);
+        row[i] = user.IsBlank() ? Variant::Null() : Variant(c_.UserName(user.AsString()));
+    }
+}
+
+void TDocumentProvider::RunQuery() {
+    const DocumentTableDef& h = c_.Program().header;
+    rows_ = QueryDocuments(c_, SelectList(h), condition_, order_).rows;
+    for (Row& r : rows_) FillLookedUp(h, r);
+    cursor_ = 0;
+    queried_ = true;
+    c_.recordCount = static_cast<int>(rows_.size());
+}
+
+std::string TDocumentProvider::NextPacket(int count) {
+    const ProgramDef& p = c_.Program();
+    const std::size_t end = count < 0 ? rows_.size() : std::min(rows_.size(), cursor_ + static_cast<std::size_t>(count));
+    const std::size_t keyCount = p.header.key.size();
+    std::vector<int> keyAt;
+    for (const auto& k : p.header.key) keyAt.push_back(defs_.IndexOf(k));
+
+    // The lines of every header of the packet in one statement, grouped by the header's key.
+    std::unordered_map<std::string, std::vector<Row>> lines;
+    if (end > cursor_) {
+        std::string sql = "SELECT " + SelectList(p.body) + " FROM $$" + p.body.table + " " + p.body.table + p.body.joins +
+                          " WHERE (";
+        for (std::size_t i = 0; i < keyCount; ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
+        sql += ") IN (VALUES ";
+        SqlParams params;
+        for (std::size_t r = cursor_; r < end; ++r) {
+            sql += r == cursor_ ? "(" : ", (";
+            for (std::size_t i = 0; i < keyCount; ++i) {
+                sql += i ? ", ?" : "?";
+                params.push_back(rows_[r][static_cast<std::size_t>(keyAt[i])]);
+            }
+            sql += ")";
+        }
+        sql += ") ORDER BY ";
+        for (std::size_t i = 0; i < p.body.key.size(); ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
+        const TFieldDefs& lineDefs = defs_[defs_.IndexOf(p.body.nestedName)].ChildDefs();
+        std::vector<int> lineKeyAt;
+        for (std::size_t i = 0; i < keyCount; ++i) lineKeyAt.push_back(lineDefs.IndexOf(p.body.key[i]));
+        SqlRows body = c_.db().Query(sql, params);
+        for (Row& line : body.rows) {
+            FillLookedUp(p.body, line);
+            std::string key;
+            for (std::size_t i = 0; i < keyCount; ++i) key += VarToStr(line[static_cast<std::size_t>(lineKeyAt[i])]) + '\x01';
+            lines[key].push_back(std::move(line));
+        }
+    }
+
+    TPacketWriter w(defs_);
+    const int nested = defs_.IndexOf(p.body.nestedName);
+    const std::size_t headerCols = p.header.columns.size();
+    const std::size_t bodyCols = p.body.columns.size();
+    for (; cursor_ < end; ++cursor_) {
+        const Row& row = rows_[cursor_];
+        w.BeginRow();
+        for (std::size_t i = 0; i < headerCols; ++i) w.Set(static_cast<int>(i), row[i]);
+        TPacketWriter& body = w.Nested(nested);
+        std::string key;
+        for (std::size_t i = 0; i < keyCount; ++i) key += VarToStr(row[static_cast<std::size_t>(keyAt[i])]) + '\x01';
+        if (auto it = lines.find(key); it != lines.end())
+            for (const Row& line : it->second) {
+                body.BeginRow();
+                for (std::size_t i = 0; i < bodyCols; ++i) body.Set(static_cast<int>(i), line[i]);
+                body.EndRow();
+            }
+        w.EndRow();
+    }
+    return w.Finish(cursor_ < rows_.size());
+}
+
+std::string TDocumentProvider::GetRecords(int count, int& recsOut, int options, const std::string&, const Variant&,
+                                          Variant&) {
+    recsOut = 0;
+    if ((options & grMetaData) || count == 0) return TPacketWriter(defs_).Finish(false);
+    if ((options & grReset) || !queried_) RunQuery();
+    const std::size_t before = cursor_;
+    std::string packet = NextPacket(count);
+    recsOut = static_cast<int>(cursor_ - before);
+    return packet;
+}
+
+}  // namespace tv

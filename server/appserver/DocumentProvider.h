@@ -1,0 +1,83 @@
+#pragma once
+// The main provider of a document program ("pvdMain"): headers with their lines nested, read
+// with the condition and order the form sent (AS_DataRequest [condition, order]) and the user's
+// rights on records, handed out in packets of the size the client asks for; and the resolver
+// that applies a change log.
+//
+// Applying is all or nothing: the whole change log runs in one database transaction, and one
+// refused record (changed or deleted by someone else since it was read, a key already taken,
+// a right missing, an approved document) rolls everything back and comes back as the reconcile
+// error. A new document of a type that numbers automatically gets its number here when the form
+// said so (SetIsSeq): the number the client proposed, or the next free one when that is taken.
+// Lines always take the keys of their header.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HubConnection.h"
+#include "platform/data/BaseProvider.h"
+
+namespace tv {
+
+class Transaction;
+
+class TDocumentProvider : public TBaseProvider {
+public:
+    explicit TDocumentProvider(HubConnection& connection);
+    ~TDocumentProvider() override;
+
+    std::string GetRecords(int count, int& recsOut, int options, const std::string& commandText,
+                           const Variant& params, Variant& ownerData) override;
+    std::string ApplyUpdates(std::string_view delta, int maxErrors, int& errorCount, Variant& ownerData) override;
+    // [condition, order]: used by the next open; "All" or an empty condition selects everything.
+    Variant DataRequest(const Variant& data) override;
+
+protected:
+    void BeginApply(Variant& ownerData) override;
+    void CommitApply() override;
+    void RollbackApply() override;
+    void ApplyRecord(const TDeltaRecord& record) override;
+    bool CurrentValues(const TDeltaRecord& record, std::vector<Variant>& values) override;
+
+private:
+    struct HeaderState {
+        std::vector<Variant> keys;  // the header's keys as stored after this change log
+        std::string status;         // stored approval code before this change log
+        std::string creator, group;
+        bool inserted = false;
+    };
+    using Row = std::vector<Variant>;
+
+    void RunQuery();
+    std::string NextPacket(int count);
+    std::string SelectList(const DocumentTableDef& t) const;
+    void FillLookedUp(const DocumentTableDef& t, Row& row);
+
+    void ApplyHeader(const TDeltaRecord& r);
+    void ApplyLine(const TDeltaRecord& r);
+    const HeaderState& StateOf(const TDeltaRecord& header);
+    bool LoadStored(const DocumentTableDef& t, const std::vector<Variant>& key, Row& stored);
+    void RequireUnchanged(const DocumentTableDef& t, const TDeltaRecord& r, const Row& stored);
+    std::string AssignNumber(const TDeltaRecord& r, const std::string& proposed);
+    void Insert(const DocumentTableDef& t, const TDeltaRecord& r, const std::map<std::string, Variant>& forced);
+    void Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key);
+    void Delete(const DocumentTableDef& t, const std::vector<Variant>& key);
+    std::vector<Variant> KeyOf(const DocumentTableDef& t, const TDeltaRecord& r, bool useNew) const;
+    std::string KeyText(const std::vector<Variant>& key) const;
+    [[noreturn]] void Refuse(int code, const std::string& message, const std::string& context = {});
+
+    HubConnection& c_;
+    TFieldDefs defs_;
+    std::string condition_, order_;
+    std::vector<Row> rows_;
+    std::size_t cursor_ = 0;
+    bool queried_ = false;
+
+    std::unique_ptr<Transaction> tx_;
+    std::map<const TDeltaRecord*, HeaderState> headers_;
+    std::string assigned_;
+};
+
+}  // namespace tv

@@ -1,0 +1,16 @@
+#pragma once
+// The statement that selects a program's documents for a form: the given select list over the
+// header table and its joins, the user's rights on records, the form's condition and order
+// (already checked, ClientFragment.h) and the top-row limit. It runs through QueryLimited, so
+// whatever the condition names must be readable by clients.
+
+#include <string>
+
+#include "HubConnection.h"
+
+namespace tv {
+
+SqlRows QueryDocuments(HubConnection& c, const std::string& selectList, const std::string& condition,
+                       const std::string& order);
+
+}  // namespace tv

@@ -1,0 +1,326 @@
+// TDocumentProvider: applying a change log in one transaction.
+
+#include <cmath>
+
+#include "DocumentProvider.h"
+#include "services/CheckService.h"
+#include "platform/text/Strings.h"
+
+namespace tv {
+
+namespace {
+
+bool IsAuditOrStatus(std::string_view name, std::string_view status) {
+    return SameText(name, status) || SameText(name, "FLAG") || SameText(name, "MODIFIER") || SameText(name, "MODI_DATE");
+}
+
+// A stored value and the value the client read are the same when both are empty (null and ""
+// are one for texts), or equal as numbers up to rounding, or equal as texts.
+bool SameValue(const Variant& a, const Variant& b) {
+    const bool ea = a.IsBlank() || (a.IsStr() && a.AsString().empty());
+    const bool eb = b.IsBlank() || (b.IsStr() && b.AsString().empty());
+    if (ea || eb) return ea && eb;
+    if (a.IsNumeric() && b.IsNumeric()) {
+        const double x = a.AsDouble(), y = b.AsDouble();
+        return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::max(std::fabs(x), std::fabs(y)));
+    }
+    return Variant::Compare(a, b) == 0;
+}
+
+std::string Text(const Variant& v) { return v.IsBlank() ? std::string() : VarToStr(v); }
+
+// Only the approval code and the bookkeeping fields change (void and cancel void).
+bool StatusOnly(const TDeltaRecord& r, const DocumentTableDef& t) {
+    bool status = false;
+    for (int f = 0; f < r.FieldDefs().Count(); ++f) {
+        if (!r.Changed(f)) continue;
+        const std::string& name = r.FieldDefs()[f].Name;
+        if (!t.Find(name) || t.Find(name)->source != ColumnSource::Stored) continue;
+        if (!IsAuditOrStatus(name, t.statusField)) return false;
+        status = status || SameText(name, t.statusField);
+    }
+    return status;
+}
+
+}  // namespace
+
+std::string TDocumentProvider::ApplyUpdates(std::string_view delta, int, int& errorCount, Variant& ownerData) {
+    // A document is saved whole or not at all, whatever error allowance the client names.
+    return TBaseProvider::ApplyUpdates(delta, 0, errorCount, ownerData);
+}
+
+void TDocumentProvider::BeginApply(Variant&) {
+    headers_.clear();
+    assigned_.clear();
+    tx_ = std::make_unique<Transaction>(c_.db());
+}
+
+void TDocumentProvider::CommitApply() {
+    tx_->Commit();
+    tx_.reset();
+    if (!assigned_.empty()) c_.seqNo = assigned_;
+    headers_.clear();
+}
+
+void TDocumentProvider::RollbackApply() {
+    tx_.reset();
+    headers_.clear();
+}
+
+void TDocumentProvider::Refuse(int code, const std::string& message, const std::string& context) {
+    throw EUpdateError(message, code, context);
+}
+
+std::vector<Variant> TDocumentProvider::KeyOf(const DocumentTableDef& t, const TDeltaRecord& r, bool useNew) const {
+    std::vector<Variant> key;
+    for (const auto& k : t.key) {
+        const int f = r.FieldIndex(k);
+        key.push_back(f < 0 ? Variant::Null() : useNew ? r.NewValue(f) : r.Value(f));
+    }
+    return key;
+}
+
+std::string TDocumentProvider::KeyText(const std::vector<Variant>& key) const {
+    std::string out;
+    for (const auto& v : key) out += (out.empty() ? "" : "-") + Text(v);
+    return out;
+}
+
+bool TDocumentProvider::LoadStored(const DocumentTableDef& t, const std::vector<Variant>& key, Row& stored) {
+    std::string cols, where;
+    for (const auto* c : t.StoredColumns()) cols += (cols.empty() ? "" : ", ") + c->name;
+    for (const auto& k : t.key) where += (where.empty() ? "" : " AND ") + k + " = ?";
+    SqlRows r = c_.db().Query("SELECT " + cols + " FROM $$" + t.table + " WHERE " + where, key);
+    if (r.empty()) return false;
+    stored = std::move(r.rows[0]);
+    return true;
+}
+
+void TDocumentProvider::RequireUnchanged(const DocumentTableDef& t, const TDeltaRecord& r, const Row& stored) {
+    const auto cols = t.StoredColumns();
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const int f = r.FieldIndex(cols[i]->name);
+        if (f < 0 || !(r.FieldDefs()[f].ProviderFlags & pfInWhere)) continue;
+        if (!SameValue(r.OldValue(f), stored[i])) Refuse(kErrRecordChanged, c_.Message("000009"), cols[i]->name);
+    }
+}
+
+const TDocumentProvider::HeaderState& TDocumentProvider::StateOf(const TDeltaRecord& header) {
+    auto it = headers_.find(&header);
+    if (it != headers_.end()) return it->second;
+    // A header whose own values did not change: its stored record decides.
+    const DocumentTableDef& t = c_.Program().header;
+    HeaderState s;
+    s.keys = KeyOf(t, header, false);
+    Row stored;
+    if (!LoadStored(t, s.keys, stored)) Refuse(kErrRecordNotFound, c_.Message("200901", {KeyText(s.keys)}), t.table);
+    RequireUnchanged(t, header, stored);
+    const auto cols = t.StoredColumns();
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (SameText(cols[i]->name, t.statusField)) s.status = Text(stored[i]);
+        if (SameText(cols[i]->name, "CREATOR")) s.creator = Text(stored[i]);
+        if (SameText(cols[i]->name, "USR_GROUP")) s.group = Text(stored[i]);
+    }
+    return headers_[&header] = std::move(s);
+}
+
+std::string TDocumentProvider::AssignNumber(const TDeltaRecord& r, const std::string& proposed) {
+    const ProgramDef& p = c_.Program();
+    const std::string type = Text(r.NewValue(r.FieldIndex(p.typeField)));
+    SqlRows t = c_.db().Query("SELECT MQ004 FROM $$CMSMQ WHERE MQ001 = ?", {type});
+    if (t.empty() || Text(t.rows[0][0]) == "4") return proposed;  // numbered by hand
+    const bool placeholder = proposed.empty() || proposed.find('~') != std::string::npos;
+    if (!placeholder) {
+        std::vector<Variant> key{Variant(type), Variant(proposed)};
+        Row stored;
+        if (!LoadStored(p.header, key, stored)) return proposed;
+    }
+    // Taken in the meantime (or never proposed): the next free number of the type and date.
+    std::string number;
+    CheckService checks(c_.Session());
+    const std::string fields = p.typeField + "," + p.numberField;
+    if (!checks.QueryMaxSeq(p.header.table, fields, Variant::ArrayOf({Variant(type)}),
+                            Text(r.NewValue(r.FieldIndex(p.dateField))), p.program, c_.Session().database, number) ||
+        number.empty())
+        Refuse(kErrApplyFailed, c_.Message("000033"), p.numberField);
+    return number;
+}
+
+void TDocumentProvider::Insert(const DocumentTableDef& t, const TDeltaRecord& r,
+                               const std::map<std::string, Variant>& forced) {
+    std::string cols, marks;
+    SqlParams params;
+    for (const auto* c : t.StoredColumns()) {
+        Variant v;
+        if (auto it = forced.find(c->name); it != forced.end()) {
+            v = it->second;
+        } else {
+            const int f = r.FieldIndex(c->name);
+            if (f < 0) continue;
+            v = r.NewValue(f);
+        }
+        cols += (cols.empty() ? "" : ", ") + c->name;
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back(v.IsEmpty() ? Variant::Null() : v);
+    }
+    c_.db().Exec("INSERT INTO $$" + t.table + " (" + cols + ") VALUES (" + marks + ")", params);
+}
+
+void TDocumentProvider::Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key) {
+    std::string sets;
+    SqlParams params;
+    for (const auto* c : t.StoredColumns()) {
+        const int f = r.FieldIndex(c->name);
+        if (f < 0 || !r.Changed(f) || !(r.FieldDefs()[f].ProviderFlags & pfInUpdate)) continue;
+        sets += (sets.empty() ? "" : ", ") + c->name + " = ?";
+        const Variant v = r.NewValue(f);
+        params.push_back(v.IsEmpty() ? Variant::Null() : v);
+    }
+    if (sets.empty()) return;
+    std::string where;
+    for (std::size_t i = 0; i < t.key.size(); ++i) {
+        where += (i ? " AND " : "") + t.key[i] + " = ?";
+        params.push_back(key[i]);
+    }
+    c_.db().Exec("UPDATE $$" + t.table + " SET " + sets + " WHERE " + where, params);
+}
+
+void TDocumentProvider::Delete(const DocumentTableDef& t, const std::vector<Variant>& key) {
+    std::string where;
+    for (std::size_t i = 0; i < key.size(); ++i) where += (i ? " AND " : "") + t.key[i] + " = ?";
+    c_.db().Exec("DELETE FROM $$" + t.table + " WHERE " + where, SqlParams(key.begin(), key.end()));
+}
+
+void TDocumentProvider::ApplyRecord(const TDeltaRecord& r) {
+    if (r.Parent()) ApplyLine(r);
+    else ApplyHeader(r);
+}
+
+void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
+    const ProgramDef& p = c_.Program();
+    const DocumentTableDef& t = p.header;
+    const RightsProfile& rights = c_.Rights();
+    const int statusAt = r.FieldIndex(t.statusField);
+    HeaderState s;
+
+    if (r.Kind() == TDeltaKind::Insert) {
+        if (!rights.MayAdd()) Refuse(kErrApplyFailed, c_.Message("200902"), t.table);
+        const std::string status = statusAt < 0 ? std::string() : Text(r.NewValue(statusAt));
+        if (status == "Y" || status == "U") Refuse(kErrApplyFailed, c_.Message("200908"), t.statusField);
+        const int numberAt = r.FieldIndex(p.numberField);
+        std::string number = numberAt < 0 ? std::string() : Text(r.NewValue(numberAt));
+        if (c_.isSeq) number = AssignNumber(r, number);
+        s.keys = KeyOf(t, r, true);
+        for (std::size_t i = 0; i < t.key.size(); ++i)
+            if (SameText(t.key[i], p.numberField)) s.keys[i] = Variant(number);
+        Row stored;
+        if (LoadStored(t, s.keys, stored)) Refuse(kErrKeyViolation, c_.Message("000002", {KeyText(s.keys)}), p.numberField);
+        Insert(t, r, {{p.numberField, Variant(number)}});
+        if (c_.isSeq) assigned_ = number;
+        s.inserted = true;
+        s.status = status;
+        headers_[&r] = std::move(s);
+        return;
+    }
+
+    s.keys = KeyOf(t, r, false);
+    Row stored;
+    if (!LoadStored(t, s.keys, stored)) Refuse(kErrRecordNotFound, c_.Message("200901", {KeyText(s.keys)}), t.table);
+    RequireUnchanged(t, r, stored);
+    const auto cols = t.StoredColumns();
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (SameText(cols[i]->name, t.statusField)) s.status = Text(stored[i]);
+        if (SameText(cols[i]->name, "CREATOR")) s.creator = Text(stored[i]);
+        if (SameText(cols[i]->name, "USR_GROUP")) s.group = Text(stored[i]);
+    }
+    const std::string doc = KeyText(s.keys);
+
+    if (r.Kind() == TDeltaKind::Delete) {
+        if (s.status == "Y" || s.status == "V") Refuse(kErrApplyFailed, c_.Message("200907", {doc}), t.statusField);
+        if (!rights.May(RecordRight::Delete, s.creator, s.group)) Refuse(kErrApplyFailed, c_.Message("200904"), t.table);
+        // The lines go with their document, also those the client did not hold.
+        std::vector<Variant> lineKey(s.keys);
+        std::string where;
+        for (std::size_t i = 0; i < lineKey.size(); ++i) where += (i ? " AND " : "") + p.body.key[i] + " = ?";
+        c_.db().Exec("DELETE FROM $$" + p.body.table + " WHERE " + where, SqlParams(lineKey.begin(), lineKey.end()));
+        Delete(t, s.keys);
+        headers_[&r] = std::move(s);
+        return;
+    }
+
+    for (const auto& k : t.key)
+        if (r.FieldIndex(k) >= 0 && r.Changed(r.FieldIndex(k))) Refuse(kErrApplyFailed, c_.Message("200915"), k);
+    const bool statusOnly = StatusOnly(r, t);
+    if (s.status == "Y" || (s.status == "V" && !statusOnly)) Refuse(kErrApplyFailed, c_.Message("200907", {doc}), t.statusField);
+    if (statusAt >= 0 && r.Changed(statusAt)) {
+        const std::string to = Text(r.NewValue(statusAt));
+        if (to != "V" && !(to == "N" && s.status == "V")) Refuse(kErrApplyFailed, c_.Message("200908"), t.statusField);
+        if (!rights.May(RecordRight::Void, s.creator, s.group)) Refuse(kErrApplyFailed, c_.Message("200903"), t.table);
+    }
+    if (!statusOnly && !rights.May(RecordRight::Edit, s.creator, s.group))
+        Refuse(kErrApplyFailed, c_.Message("200903"), t.table);
+    Update(t, r, s.keys);
+    headers_[&r] = std::move(s);
+}
+
+void TDocumentProvider::ApplyLine(const TDeltaRecord& r) {
+    const ProgramDef& p = c_.Program();
+    const DocumentTableDef& t = p.body;
+    const HeaderState& h = StateOf(*r.Parent());
+    const RightsProfile& rights = c_.Rights();
+    const bool statusOnly = r.Kind() == TDeltaKind::Modify && StatusOnly(r, t);
+    const std::string doc = KeyText(h.keys);
+    if (!h.inserted) {
+        if (h.status == "Y" || (h.status == "V" && !statusOnly)) Refuse(kErrApplyFailed, c_.Message("200907", {doc}), t.table);
+        const RecordRight need = statusOnly ? RecordRight::Void : RecordRight::Edit;
+        if (!rights.May(need, h.creator, h.group)) Refuse(kErrApplyFailed, c_.Message("200903"), t.table);
+    }
+    const int statusAt = r.FieldIndex(t.statusField);
+    if (statusAt >= 0 && r.Kind() != TDeltaKind::Delete) {
+        const std::string to = Text(r.NewValue(statusAt));
+        if ((to == "Y" || to == "U") && (r.Kind() == TDeltaKind::Insert || r.Changed(statusAt)))
+            Refuse(kErrApplyFailed, c_.Message("200908"), t.statusField);
+    }
+
+    // Lines take their header's keys; the first body keys correspond to the header's by position.
+    std::map<std::string, Variant> forced;
+    for (std::size_t i = 0; i < h.keys.size() && i < t.key.size(); ++i) forced[t.key[i]] = h.keys[i];
+
+    if (r.Kind() == TDeltaKind::Insert) {
+        std::vector<Variant> key = KeyOf(t, r, true);
+        for (std::size_t i = 0; i < h.keys.size() && i < key.size(); ++i) key[i] = h.keys[i];
+        Row stored;
+        if (LoadStored(t, key, stored)) Refuse(kErrKeyViolation, c_.Message("000002", {KeyText(key)}), t.table);
+        Insert(t, r, forced);
+        return;
+    }
+    const std::vector<Variant> key = KeyOf(t, r, false);
+    for (std::size_t i = 0; i < h.keys.size() && i < key.size(); ++i)
+        if (!SameValue(key[i], h.keys[i])) Refuse(kErrApplyFailed, c_.Message("200915"), t.key[i]);
+    Row stored;
+    if (!LoadStored(t, key, stored)) Refuse(kErrRecordNotFound, c_.Message("200901", {KeyText(key)}), t.table);
+    RequireUnchanged(t, r, stored);
+    if (r.Kind() == TDeltaKind::Delete) {
+        Delete(t, key);
+        return;
+    }
+    for (const auto& k : t.key)
+        if (r.FieldIndex(k) >= 0 && r.Changed(r.FieldIndex(k))) Refuse(kErrApplyFailed, c_.Message("200915"), k);
+    Update(t, r, key);
+}
+
+bool TDocumentProvider::CurrentValues(const TDeltaRecord& r, std::vector<Variant>& values) {
+    if (r.Kind() == TDeltaKind::Insert) return false;
+    const DocumentTableDef& t = r.Parent() ? c_.Program().body : c_.Program().header;
+    Row stored;
+    if (!LoadStored(t, KeyOf(t, r, false), stored)) return false;
+    values.assign(static_cast<std::size_t>(r.FieldDefs().Count()), Variant::Null());
+    const auto cols = t.StoredColumns();
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const int f = r.FieldIndex(cols[i]->name);
+        if (f >= 0) values[static_cast<std::size_t>(f)] = stored[i];
+    }
+    return true;
+}
+
+}  // namespace tv

@@ -1,0 +1,90 @@
+#include "ApprovalTransaction.h"
+
+#include <cmath>
+
+#include "platform/text/Strings.h"
+#include "services/CheckService.h"
+
+namespace tv {
+
+namespace {
+
+struct Refusal {
+    std::string code;
+    std::vector<std::string> args;
+};
+
+std::string Text(const Variant& v) { return v.IsBlank() ? std::string() : VarToStr(v); }
+double Number(const Variant& v) { return v.IsBlank() ? 0.0 : v.AsDouble(); }
+bool Same(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a)); }
+
+void Approve(HubConnection& c, const ApprovalRequest& rq) {
+    Storage& db = c.db();
+    const std::string doc = Text(rq.key.at(0)) + "-" + Text(rq.key.at(1));
+    SqlRows h = db.Query("SELECT TK003, TK004, FLAG, CREATOR, USR_GROUP FROM $$EQTTK WHERE TK001 = ? AND TK002 = ?",
+                         {rq.key[0], rq.key[1]});
+    if (h.empty()) throw Refusal{"200914", {doc}};
+    const auto& head = h.rows[0];
+    const std::string docDate = Text(head[0]), status = Text(head[1]);
+    const int flag = head[2].IsBlank() ? 0 : static_cast<int>(std::lround(Number(head[2])));
+    const RecordRight right = rq.approve ? RecordRight::Approve : RecordRight::CancelApproval;
+    if (!c.Rights().May(right, Text(head[3]), Text(head[4]))) throw Refusal{rq.approve ? "200905" : "200906", {}};
+    if (flag != rq.flag) throw Refusal{"000009", {}};
+    if (rq.approve && !(status.empty() || status == "N" || status == "U")) throw Refusal{"200909", {doc, status}};
+    if (!rq.approve && status != "Y") throw Refusal{"200910", {doc, status}};
+
+    std::string date = rq.approvalDate.empty() ? ServerToday() : NormalizeDate(rq.approvalDate, 1);
+    if (rq.approve && (date.empty() || date < docDate)) throw Refusal{"200913", {rq.approvalDate, docDate}};
+
+    SqlRows lines = db.Query("SELECT TL003, TL004, TL006, TL007, TL008, TL009 FROM $$EQTTL WHERE TL001 = ? AND TL002 = ?"
+                             " ORDER BY TL003",
+                             {rq.key[0], rq.key[1]});
+    for (const auto& line : lines.rows) {
+        const std::string equipment = Text(line[1]), before = Text(line[2]), after = Text(line[3]);
+        const double volume = Number(line[4]), start = Number(line[5]);
+        if (equipment.empty()) continue;
+        SqlRows m = db.Query("SELECT MJ022, MJ023 FROM $$EQTMJ WHERE MJ002 = ?", {equipment});
+        if (m.empty()) throw Refusal{"200916", {equipment}};
+        const double cumulative = Number(m.rows[0][0]);
+        const std::string lastCutOff = Text(m.rows[0][1]);
+        if (rq.approve) {
+            if (lastCutOff != before || !Same(cumulative, start)) throw Refusal{"200911", {equipment}};
+            db.Exec("UPDATE $$EQTMJ SET MJ022 = ?, MJ023 = ? WHERE MJ002 = ?", {start + volume, after, equipment});
+        } else {
+            const bool maintained =
+                !db.Query("SELECT 1 FROM $$EQTTE WHERE TE004 = ? AND TE006 = 'Y' AND TE003 >= ?",
+                          {equipment, after.substr(0, std::min<std::size_t>(8, after.size()))})
+                     .empty();
+            if (lastCutOff != after || !Same(cumulative, start + volume) || maintained)
+                throw Refusal{"200912", {equipment}};
+            db.Exec("UPDATE $$EQTMJ SET MJ022 = ?, MJ023 = ? WHERE MJ002 = ?", {start, before, equipment});
+        }
+    }
+    const std::string code = rq.approve ? "Y" : "N";
+    db.Exec("UPDATE $$EQTTL SET TL014 = ? WHERE TL001 = ? AND TL002 = ?", {code, rq.key[0], rq.key[1]});
+    // The document's own counter moves, so that a client holding the old one re-reads it.
+    db.Exec("UPDATE $$EQTTK SET TK004 = ?, TK005 = ?, TK011 = ?, FLAG = ?, MODIFIER = ?, MODI_DATE = ?"
+            " WHERE TK001 = ? AND TK002 = ?",
+            {code, rq.approve ? c.Session().user : std::string(), rq.approve ? date : docDate, (flag + 1) % 1000,
+             c.Session().user, ServerToday(), rq.key[0], rq.key[1]});
+}
+
+}  // namespace
+
+ApprovalAnswer RunApproval(HubConnection& c, const ApprovalRequest& rq) {
+    ApprovalAnswer answer;
+    try {
+        if (rq.key.size() != c.Program().header.key.size()) throw Refusal{"200914", {}};
+        Transaction tx(c.db());
+        Approve(c, rq);
+        tx.Commit();
+        answer.ok = true;
+    } catch (const Refusal& r) {
+        answer.code = r.code;
+        answer.args = r.args;
+        answer.text = c.Message(r.code, r.args);
+    }
+    return answer;
+}
+
+}  // namespace tv

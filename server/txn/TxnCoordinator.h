@@ -1,0 +1,37 @@
+#pragma once
+// The transaction manager "TxnCoordC.Class1": DoIt2(request, [class, program]) approves ("DO")
+// or cancels the approval ("UNDO") of a document and answers true or false; the properties then
+// hold the answer the form shows:
+//   ReturnSeq      success: a text to show (empty: nothing to show)
+//   ErrorCode      failure: the message code
+//   ResultDesc     failure: [severity, code, [arguments]] - a coded message
+//   ErrorDescript  failure: the message as text
+// CloseCOM drops the connection the last call opened.
+//
+// The request is the one the forms build: [ "TXN"+program, company, "S", user, "", P, UI code
+// page, data code page, program flag ], P = ["", "N", "DO"|"UNDO", key..., FLAG, "", approval
+// date, program].
+
+#include <memory>
+#include <string>
+
+#include "appserver/HubConnection.h"
+#include "platform/automation/AutoObject.h"
+
+namespace tv {
+
+class TTxnCoordinator : public TAutoObject {
+public:
+    explicit TTxnCoordinator(StorageFactory storage = {});
+
+private:
+    bool DoIt2(const Variant& request, const Variant& component);
+    void Fail(const std::string& code, const std::vector<std::string>& args, const std::string& text);
+
+    StorageFactory storage_;
+    std::unique_ptr<HubConnection> connection_;
+    std::string returnSeq_, errorCode_, errorText_;
+    Variant resultDesc_;
+};
+
+}  // namespace tv
