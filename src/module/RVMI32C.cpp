@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "module/DLLFunc.h"
+#include "module/MessageBridge.h"
 #include "module/ModuleProbe.h"
 
 namespace tv {
@@ -10,6 +11,7 @@ namespace {
 
 struct StartUp {
     StartUp() {
+        InstallCodedMessages();
         if (std::getenv("TV_RVMI32C_PROBE")) frmRadicalClass = &TfrmModuleProbe::StaticClass();
     }
 } startUp;

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tv {
+
+// Has the broker show its coded messages through the message dialogs, with the host object,
+// owning form and conversion mode of the broker's form.
+void InstallCodedMessages();
+
+}  // namespace tv
