@@ -75,7 +75,11 @@ std::vector<Variant> TDocumentProvider::KeyOf(const DocumentTableDef& t, const T
     std::vector<Variant> key;
     for (const auto& k : t.key) {
         const int f = r.FieldIndex(k);
-        key.push_back(f < 0 ? Variant::Null() : useNew ? r.NewValue(f) : r.Value(f));
+        // A modified record is found by the key it had when the client read it.
+        key.push_back(f < 0                                 ? Variant::Null()
+                      : useNew                              ? r.NewValue(f)
+                      : r.Kind() == TDeltaKind::Modify ? r.OldValue(f)
+                                                            : r.Value(f));
     }
     return key;
 }
@@ -223,6 +227,9 @@ void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
         return;
     }
 
+    if (r.Kind() == TDeltaKind::Modify)
+        for (const auto& k : t.key)
+            if (r.FieldIndex(k) >= 0 && r.Changed(r.FieldIndex(k))) Refuse(kErrApplyFailed, c_.Message("200915"), k);
     s.keys = KeyOf(t, r, false);
     Row stored;
     if (!LoadStored(t, s.keys, stored)) Refuse(kErrRecordNotFound, c_.Message("200901", {KeyText(s.keys)}), t.table);
@@ -248,8 +255,6 @@ void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
         return;
     }
 
-    for (const auto& k : t.key)
-        if (r.FieldIndex(k) >= 0 && r.Changed(r.FieldIndex(k))) Refuse(kErrApplyFailed, c_.Message("200915"), k);
     const bool statusOnly = StatusOnly(r, t);
     if (s.status == "Y" || (s.status == "V" && !statusOnly)) Refuse(kErrApplyFailed, c_.Message("200907", {doc}), t.statusField);
     if (statusAt >= 0 && r.Changed(statusAt)) {

@@ -1,0 +1,259 @@
+// pvdMain applying change logs: one transaction per change log, reconcile errors instead of
+// lost updates, numbering by the server under a collision, and the guards on approval codes,
+// keys and rights.
+
+#include "HubFixture.h"
+
+#include "platform/text/Strings.h"
+
+namespace tv::test {
+namespace {
+
+class DocumentResolverTest : public HubTest {
+protected:
+    struct Save {
+        int errors = 0;
+        std::vector<std::string> messages;  // UTF-8
+    };
+    static Save Apply(Document& d, int maxErrors = 0) {
+        Save s;
+        d.main.OnReconcileError = [&](TDataSet&, EReconcileError& e, TUpdateKind, TReconcileAction&) {
+            s.messages.push_back(U(e.Message()));
+        };
+        s.errors = d.main.ApplyUpdates(maxErrors);
+        return s;
+    }
+    static void SetText(TDataSet& ds, const char* field, const std::string& value) {
+        if (ds.State() == dsBrowse) ds.Edit();
+        ds.FieldByName(field).SetAsString(value);
+        ds.Post();
+    }
+    static bool GoToLine(Document& d, const char* line) {
+        return d.body.Locate("TL003", Variant(line));
+    }
+    // A new document as the form posts it: placeholder keys in the lines until the server's.
+    static void AddDocument(Document& d, const std::string& type, const std::string& number,
+                            const std::vector<std::pair<std::string, double>>& lines) {
+        d.main.Append();
+        d.main.FieldByName("TK001").SetAsString(type);
+        d.main.FieldByName("TK002").SetAsString(number);
+        d.main.FieldByName("TK003").SetAsString("20240115");
+        d.main.FieldByName("TK004").SetAsString("N");
+        d.main.FieldByName("CREATOR").SetAsString("admin");
+        d.main.FieldByName("FLAG").SetAsFloat(1);
+        for (const auto& [line, volume] : lines) {
+            d.body.Append();
+            d.body.FieldByName("TL001").SetAsString("~~~~");
+            d.body.FieldByName("TL002").SetAsString("~~~~~~~~~~~");
+            d.body.FieldByName("TL003").SetAsString(line);
+            d.body.FieldByName("TL004").SetAsString("EQ-002");
+            d.body.FieldByName("TL008").SetAsFloat(volume);
+            d.body.FieldByName("TL014").SetAsString("N");
+            d.body.Post();
+        }
+        d.main.Post();
+    }
+    std::string Message(const char* code) {
+        auto db = Db();
+        return One(*db, "SELECT MG002 FROM KLBMG WHERE MG001 = ?", {code});
+    }
+    // The catalogue text of `code` with its arguments filled in, whatever they are.
+    bool IsMessage(const std::string& text, const char* code) {
+        std::size_t at = 0;
+        for (const auto& piece : Split(Message(code), "%s")) {
+            at = text.find(piece, at);
+            if (at == std::string::npos) return false;
+            at += piece.size();
+        }
+        return true;
+    }
+    static std::vector<std::string> Split(const std::string& s, const std::string& sep) {
+        std::vector<std::string> out;
+        std::size_t from = 0, at;
+        while ((at = s.find(sep, from)) != std::string::npos) {
+            out.push_back(s.substr(from, at - from));
+            from = at + sep.size();
+        }
+        out.push_back(s.substr(from));
+        return out;
+    }
+    int Count(const std::string& sql, const SqlParams& params = {}) {
+        auto db = Db();
+        return StrToInt(One(*db, sql, params));
+    }
+};
+
+TEST_F(DocumentResolverTest, ChangedLinesAndHeadersAreSavedAndReadBack) {
+    Variant server = Server();
+    auto d = Open(server, "EQTTK.TK002 = '20240112001'");
+    SetText(d->main, "TK009", G("复查"));
+    ASSERT_TRUE(GoToLine(*d, "0001"));
+    d->body.Edit();
+    d->body.FieldByName("TL008").SetAsFloat(61.5);
+    d->body.Post();
+    EXPECT_EQ(Apply(*d).errors, 0);
+    EXPECT_EQ(d->main.ChangeCount(), 0);
+
+    auto again = Open(Server(), "EQTTK.TK002 = '20240112001'");
+    EXPECT_EQ(U(again->main.FieldByName("TK009").AsString()), "复查");
+    EXPECT_DOUBLE_EQ(again->body.FieldByName("TL008").AsFloat(), 61.5);
+}
+
+TEST_F(DocumentResolverTest, AChangeMadeByAnotherSessionComesBackAsAReconcileError) {
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> first, second;
+        const char* code;
+    } cases[] = {
+        {"both change the header", [](Document& a) { SetText(a.main, "TK009", "first"); },
+         [](Document& b) { SetText(b.main, "TK009", "second"); }, "000009"},
+        {"both change one line", [](Document& a) { GoToLine(a, "0001"); SetText(a.body, "TL013", "first"); },
+         [](Document& b) { GoToLine(b, "0001"); SetText(b.body, "TL013", "second"); }, "000009"},
+        {"the document is deleted, then its header changed", [](Document& a) { a.main.Delete(); },
+         [](Document& b) { SetText(b.main, "TK009", "second"); }, "200901"},
+        {"the document is deleted, then a line changed", [](Document& a) { a.main.Delete(); },
+         [](Document& b) { GoToLine(b, "0001"); SetText(b.body, "TL013", "second"); }, "200901"},
+    };
+    for (const Case& c : cases) {
+        Variant one = Server(), two = Server();
+        auto a = Open(one, "EQTTK.TK002 = '20240112001'");
+        auto b = Open(two, "EQTTK.TK002 = '20240112001'");
+        c.first(*a);
+        ASSERT_EQ(Apply(*a).errors, 0) << c.name;
+        c.second(*b);
+        const Save s = Apply(*b);
+        EXPECT_EQ(s.errors, 1) << c.name;
+        ASSERT_EQ(s.messages.size(), 1u) << c.name;
+        EXPECT_TRUE(IsMessage(s.messages[0], c.code)) << c.name << ": " << s.messages[0];
+        EXPECT_GT(b->main.ChangeCount(), 0) << c.name;  // the client keeps its change log
+        auto db = Db();
+        EXPECT_NE(One(*db, "SELECT COUNT(*) FROM $$EQTTK WHERE TK009 = 'second'"), "1") << c.name;
+        EXPECT_EQ(One(*db, "SELECT COUNT(*) FROM $$EQTTL WHERE TL013 = 'second'"), "0") << c.name;
+        db.reset();
+        TearDown();  // a fresh installation for the next case
+        SetUp();
+    }
+}
+
+TEST_F(DocumentResolverTest, TheServerNumbersNewDocumentsAndSkipsANumberTakenMeanwhile) {
+    Variant one = Server(), two = Server();
+    one.Call("SetIsSeq", {Variant(true)});
+    two.Call("SetIsSeq", {Variant(true)});
+    auto a = Open(one, "1=2");
+    auto b = Open(two, "1=2");
+    // Both forms proposed the same next number before either saved.
+    AddDocument(*a, "R501", "20240115001", {{"0001", 5}, {"0002", 6}});
+    AddDocument(*b, "R501", "20240115001", {{"0001", 7}});
+    ASSERT_EQ(Apply(*a).errors, 0);
+    EXPECT_EQ(one.Call("WhatIs", {Variant("SEQNO")}).AsString(), "20240115001");
+    ASSERT_EQ(Apply(*b).errors, 0);
+    EXPECT_EQ(two.Call("WhatIs", {Variant("SEQNO")}).AsString(), "20240115002");
+
+    auto db = Db();
+    EXPECT_EQ(One(*db, "SELECT COUNT(*) FROM $$EQTTL WHERE TL001 = 'R501' AND TL002 = '20240115001'"), "2");
+    EXPECT_EQ(One(*db, "SELECT TL008 FROM $$EQTTL WHERE TL002 = '20240115002'"), "7");
+    EXPECT_EQ(One(*db, "SELECT COUNT(*) FROM $$EQTTL WHERE TL001 LIKE '~%' OR TL002 LIKE '~%'"), "0");
+}
+
+TEST_F(DocumentResolverTest, ATakenNumberIsAKeyViolationWhenTheServerDoesNotNumber) {
+    struct Case {
+        const char* type;
+        bool isSeq;
+    } cases[] = {{"R501", false}, {"R502", true}};  // R502 numbers by hand
+    for (const Case& c : cases) {
+        {
+            auto db = Db();
+            db->Exec("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, FLAG) VALUES (?, '20240115001', '20240115', 'N', 1)",
+                     {c.type});
+        }
+        Variant server = Server();
+        server.Call("SetIsSeq", {Variant(c.isSeq)});
+        auto d = Open(server, "1=2");
+        AddDocument(*d, c.type, "20240115001", {{"0001", 5}});
+        const Save s = Apply(*d);
+        EXPECT_EQ(s.errors, 1) << c.type;
+        ASSERT_EQ(s.messages.size(), 1u);
+        EXPECT_TRUE(IsMessage(s.messages[0], "000002")) << s.messages[0];
+        EXPECT_NE(s.messages[0].find(std::string(c.type) + "-20240115001"), std::string::npos) << s.messages[0];
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL002 = '20240115001'"), 0) << c.type;
+        EXPECT_EQ(server.Call("WhatIs", {Variant("SEQNO")}).AsString(), "");
+    }
+}
+
+TEST_F(DocumentResolverTest, AFailureInTheMiddleLeavesTheDatabaseAsItWas) {
+    const int headers = Count("SELECT COUNT(*) FROM $$EQTTK");
+    const int lines = Count("SELECT COUNT(*) FROM $$EQTTL");
+    Variant server = Server();
+    {
+        // The third line repeats the first line's key: the header and two lines went in first.
+        auto d = Open(server, "1=2");
+        AddDocument(*d, "R502", "M-0001", {{"0001", 5}, {"0002", 6}, {"0001", 7}});
+        EXPECT_EQ(Apply(*d).errors, 1);
+    }
+    {
+        // Whatever error allowance the client names: a changed header and a refused line.
+        auto d = Open(server, "EQTTK.TK002 = '20240112001'");
+        SetText(d->main, "TK009", "changed");
+        d->body.Append();
+        d->body.FieldByName("TL003").SetAsString("0001");  // taken
+        d->body.FieldByName("TL004").SetAsString("EQ-003");
+        d->body.Post();
+        EXPECT_EQ(Apply(*d, -1).errors, 1);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTK"), headers);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTL"), lines);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK009 = 'changed'"), 0);
+}
+
+TEST_F(DocumentResolverTest, ApprovalCodesKeysAndRightsAreGuarded) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* document;
+        std::function<void(Document&)> change;
+        const char* code;  // nullptr: saved
+    } cases[] = {
+        {"edit an approved document", "admin", "20240110001", [](Document& d) { SetText(d.main, "TK009", "x"); }, "200907"},
+        {"delete an approved document", "admin", "20240110001", [](Document& d) { d.main.Delete(); }, "200907"},
+        {"approve through the change log", "admin", "20240112001", [](Document& d) { SetText(d.main, "TK004", "Y"); }, "200908"},
+        {"approve a line through the change log", "admin", "20240112001",
+         [](Document& d) { GoToLine(d, "0001"); SetText(d.body, "TL014", "Y"); }, "200908"},
+        {"change a saved key", "admin", "20240112001", [](Document& d) { SetText(d.main, "TK002", "20240112009"); }, "200915"},
+        {"void", "admin", "20240112001", [](Document& d) { SetText(d.main, "TK004", "V"); }, nullptr},
+        {"void without the right", "clerk", "20240112001", [](Document& d) { SetText(d.main, "TK004", "V"); }, "200903"},
+        {"edit with the right", "clerk", "20240112001", [](Document& d) { SetText(d.main, "TK009", "x"); }, nullptr},
+        {"edit without the right", "viewer", "20240112001", [](Document& d) { SetText(d.main, "TK009", "x"); }, "200903"},
+        {"delete without the right", "clerk", "20240112001", [](Document& d) { d.main.Delete(); }, "200904"},
+        {"delete", "admin", "20240112001", [](Document& d) { d.main.Delete(); }, nullptr},
+        {"add without the right", "viewer", "",
+         [](Document& d) { AddDocument(d, "R502", "M-1", {{"0001", 1}}); }, "200902"},
+    };
+    for (const Case& c : cases) {
+        Variant server = Server(c.user);
+        auto d = Open(server, *c.document ? "EQTTK.TK002 = '" + std::string(c.document) + "'" : "1=2");
+        c.change(*d);
+        const Save s = Apply(*d);
+        if (!c.code) {
+            EXPECT_EQ(s.errors, 0) << c.name << ": " << (s.messages.empty() ? "" : s.messages[0]);
+        } else {
+            EXPECT_EQ(s.errors, 1) << c.name;
+            ASSERT_EQ(s.messages.size(), 1u) << c.name;
+            EXPECT_TRUE(IsMessage(s.messages[0], c.code)) << c.name << ": " << s.messages[0];
+        }
+        TearDown();
+        SetUp();
+    }
+    // Voiding carries the code into the lines through the form; the server takes the lines' too.
+    Variant server = Server();
+    auto d = Open(server, "EQTTK.TK002 = '20240112001'");
+    d->main.Edit();
+    d->main.FieldByName("TK004").SetAsString("V");
+    GoToLine(*d, "0001");
+    SetText(d->body, "TL014", "V");
+    d->main.Post();
+    EXPECT_EQ(Apply(*d).errors, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL002 = '20240112001' AND TL014 = 'V'"), 1);
+}
+
+}  // namespace
+}  // namespace tv::test
