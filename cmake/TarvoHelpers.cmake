@@ -8,16 +8,18 @@ function(tv_add_subdirectories)
   endforeach()
 endfunction()
 
-# tv_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
-# One GoogleTest executable per unit; QT tests run on the offscreen platform.
+# tv_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# One GoogleTest executable per unit. Its main (tests/support/TestMain.cpp) sets
+# QT_QPA_PLATFORM=offscreen, TV_TEST_DATA and TV_BUILD_DIR unless already set; the source and
+# build folders are also the compile definitions TV_SOURCE_DIR and TV_BINARY_DIR.
 function(tv_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tv_test_main GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TV_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  target_compile_definitions(${name} PRIVATE
+    TV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # A Qt-free static library of the platform or the system, linked into the shared deliverables.
