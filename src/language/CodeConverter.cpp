@@ -343,18 +343,27 @@ void TCodeConverter::ConvertForm(TForm& form, std::string_view exclusionSwitch, 
     ApplyScreenFonts(uiMode_);
     // The class library rebuilds its hint window to take the new font; Qt reads the tool-tip
     // font each time it shows one, so there is nothing to switch.
+    const auto matchOf = [this, exclusionSwitch](const TComponent& c) {
+        if (exclusionSwitch.empty()) return -1;
+        const std::string name = UpperCase(c.Name());
+        for (int e = 0; e < exclusions_.Count(); ++e) {
+            const std::string& entry = exclusions_.Strings(e);
+            if (UpperCase(entry.substr(0, entry.find(kFieldSeparator))) == name) return e;
+        }
+        return -1;
+    };
+    // Excluded components let go of their parent's font before any parent gets the new one,
+    // so that they keep the font they have.
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        TComponent& c = *form.Components(i);
+        if (matchOf(c) >= 0 && Prop(c, "ParentFont", TypeKind::Boolean)) SetOrdProp(&c, "ParentFont", 0);
+    }
     for (int i = 0; i < form.ComponentCount(); ++i) {
         TComponent& c = *form.Components(i);
         if (!exclusionSwitch.empty()) {
-            const std::string name = UpperCase(c.Name());
-            int match = -1;
-            for (int e = 0; e < exclusions_.Count() && match < 0; ++e) {
-                const std::string& entry = exclusions_.Strings(e);
-                if (UpperCase(entry.substr(0, entry.find(kFieldSeparator))) == name) match = e;
-            }
+            const int match = matchOf(c);
             if (match >= 0) {
                 const std::string entry = UpperCase(exclusions_.Strings(match));
-                if (Prop(c, "ParentFont", TypeKind::Boolean)) SetOrdProp(&c, "ParentFont", 0);
                 if (entry.find(kFieldSeparator) != std::string::npos)
                     pass.Groups(c, {"Caption", "Hint", "Font", "TitleFont", "Items", "Lines", "Text", "Style", "Panels"},
                                 entry);
