@@ -34,9 +34,9 @@ void Masters(Installation& in) {
     };
     for (const DocType& d : std::vector<DocType>{
              {"R501", "设备运行量单", "M5", "1", "Running volume", "N", "N"},
-             {"R502", "手工编号运行量单", "M5", "4", "Running volume (manual no.)", "N", "N"},
-             {"R503", "签核运行量单", "M5", "2", "Running volume (e-sign)", "N", "N"},
-             {"R504", "自动审核运行量单", "M5", "3", "Running volume (auto approve)", "Y", "N"},
+             {"R502", "手工编号运行量单", "M5", "4", "Running vol (manual)", "N", "N"},
+             {"R503", "签核运行量单", "M5", "2", "Running vol (e-sign)", "N", "N"},
+             {"R504", "自动审核运行量单", "M5", "3", "Running vol (auto)", "Y", "N"},
              {"5801", "生产入库单", "58", "1", "Production receipt", "N", "N"},
              {"5901", "托外进货单", "59", "1", "Subcontract receipt", "N", "N"},
              {"3401", "进货单", "34", "1", "Purchase receipt", "N", "N"}})

@@ -31,7 +31,7 @@ bool IsAllowedFunction(std::string_view name) {
 bool IsKeywordBeforeParen(std::string_view word) {
     static const std::set<std::string> words = {
         "ALL", "AND", "ANY", "ARRAY", "AS", "BETWEEN", "BY", "DISTINCT", "ELSE", "EXCEPT", "EXISTS", "FILTER",
-        "FROM", "HAVING", "IN", "INTERSECT", "IS", "JOIN", "LATERAL", "LIKE", "LIMIT", "NOT", "OFFSET", "ON",
+        "FROM", "HAVING", "IN", "ILIKE", "INTERSECT", "IS", "JOIN", "LATERAL", "LIKE", "LIMIT", "NOT", "OFFSET", "ON",
         "OR", "OVER", "RETURNING", "ROW", "SELECT", "SET", "SOME", "THEN", "UNION", "USING", "VALUES", "WHEN",
         "WHERE", "WITH", "WITHIN"};
     return words.count(UpperCase(word)) > 0;

@@ -86,15 +86,13 @@ std::string NumberPlaceholders(std::string_view sql, int& highest, std::vector<b
     return JoinSqlTokens(t);
 }
 
-const char* EncodingFor(int codePage) {
-    switch (codePage) {
-    case CP_GB: return "GBK";
-    case CP_BIG5: return "BIG5";
-    default: return "UTF8";
-    }
-}
+// The connection always speaks UTF-8 and texts are converted here, by the converter the SQLite
+// back end uses: the server's GBK and BIG5 tables lack the user-defined areas that code pages
+// 936 and 950 map (and the extended BIG5 pairs), so letting the server convert would refuse or
+// change texts that the other back end keeps.
+const char* EncodingFor(int) { return "UTF8"; }
 
-bool ServerConverts(int codePage) { return codePage == CP_GB || codePage == CP_BIG5 || codePage == kUtf8CodePage; }
+bool ServerConverts(int codePage) { return codePage == kUtf8CodePage; }
 
 void IgnoreNotice(void*, const char*) {}
 
@@ -190,7 +188,19 @@ std::string PostgresStorage::FromWire(std::string_view text) const {
 }
 
 std::string PostgresStorage::Resolve(std::string_view sql) const {
-    return ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".");
+    std::string resolved =
+        ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".");
+    // LIKE ignores ASCII letter case on SQLite (and in the clients' original database); ILIKE
+    // does here.
+    if (resolved.find_first_of("lL") == std::string::npos) return resolved;
+    std::vector<SqlToken> t = TokenizeSql(resolved);
+    bool changed = false;
+    for (auto& tok : t)
+        if (tok.kind == SqlTokenKind::Word && SameText(tok.text, "LIKE")) {
+            tok.text = "ILIKE";
+            changed = true;
+        }
+    return changed ? JoinSqlTokens(t) : resolved;
 }
 
 void PostgresStorage::Fail(PGresult* res, const std::string& sql) const {
@@ -232,8 +242,7 @@ PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const 
             formats[i] = 1;
             types[i] = kBytea;
         } else if (v.BaseType() == varOleStr) {
-            store[i] = codePage_ == kUtf8CodePage || !ServerConverts(codePage_) ? WideToUtf8(v.RawWide())
-                                                                                 : WideToMultiByte(v.RawWide(), codePage_);
+            store[i] = WideToUtf8(v.RawWide());
         } else if (v.IsStr()) {
             store[i] = ToWire(v.RawString());
         } else if (v.BaseType() == varBoolean) {

@@ -7,9 +7,10 @@
 //   auto db = PostgresStorage::Open("host=db1 dbname=tarvo user=tarvo");
 //   db->OpenCompany("DEMO");
 //
-// Texts: the connection's client_encoding follows the storage's code page (GBK for 936, BIG5
-// for 950, UTF8 for 65001), so the server converts; other code pages travel as UTF-8 converted
-// here. Result column names come back upper case (PostgreSQL folds unquoted names to lower).
+// Texts: the database is UTF-8 and so is the connection (client_encoding UTF8); texts in the
+// storage's code page are converted here with the same converter as the SQLite back end, since
+// the server's own GBK and BIG5 tables lack the user-defined areas of code pages 936 and 950.
+// Result column names come back upper case (PostgreSQL folds unquoted names to lower).
 //
 // Client statements run as the installation's roles "<database>_reader" (SELECT only) and
 // "<database>_writer" (also changes company tables), created on first open when the login may

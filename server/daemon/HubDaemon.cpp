@@ -1,0 +1,389 @@
+#include "HubDaemon.h"
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "AuthGate.h"
+#include "DaemonLog.h"
+#include "platform/automation/Automation.h"
+#include "platform/base/Exceptions.h"
+#include "platform/net/Frame.h"
+#include "platform/net/NetStream.h"
+#include "platform/net/ObjectTable.h"
+#include "platform/text/Strings.h"
+
+namespace tv {
+
+namespace {
+
+constexpr long kDispException = 0x80020009L;
+constexpr long kAccessDenied = 0x80070005L;
+constexpr long kTooManyCalls = 0x8007000EL;
+constexpr const char* kServerVersion = "9.0";
+constexpr auto kRefusalDelay = std::chrono::milliseconds(300);
+
+class Session;
+
+}  // namespace
+
+struct HubDaemon::Impl : std::enable_shared_from_this<HubDaemon::Impl> {
+    NetworkSettings settings;
+    std::unique_ptr<AuthGate> auth;
+    ServerObjectFactory factory;
+    DaemonLog& log;
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor{io};
+    std::unique_ptr<asio::ssl::context> tls;
+    std::vector<std::thread> threads;
+    std::mutex sessionsMutex;
+    std::set<std::shared_ptr<Session>> sessions;
+    std::atomic<bool> stopping{false};
+    FrameLimits limits;
+
+    Impl(NetworkSettings s, std::unique_ptr<AuthGate> a, ServerObjectFactory f, DaemonLog& l)
+        : settings(std::move(s)), auth(std::move(a)), factory(std::move(f)), log(l) {
+        limits.maxPayload = static_cast<std::uint32_t>(std::min<std::size_t>(settings.maxFrameBytes, 0xFFFFFFFFu));
+    }
+    void Accept();
+    void Remove(const std::shared_ptr<Session>& s) {
+        std::lock_guard lock(sessionsMutex);
+        sessions.erase(s);
+    }
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(std::shared_ptr<HubDaemon::Impl> daemon, asio::any_io_executor strand)
+        : daemon_(std::move(daemon)), strand_(strand), stream_(strand, daemon_->tls.get()), timer_(strand),
+          objects_(100000) {}
+
+    NetStream& stream() { return stream_; }
+
+    void Start() {
+        asio::error_code ec;
+        auto ep = stream_.socket().remote_endpoint(ec);
+        address_ = ec ? std::string("?") : ep.address().to_string();
+        stream_.socket().set_option(asio::ip::tcp::no_delay(true), ec);
+        Arm(daemon_->settings.authTimeoutSeconds);
+        if (auto* tls = stream_.tls()) {
+            tls->async_handshake(asio::ssl::stream_base::server,
+                                 [self = shared_from_this()](const asio::error_code& e) {
+                                     if (e) return self->End("TLS handshake failed: " + e.message());
+                                     self->ReadHeader();
+                                 });
+        } else {
+            ReadHeader();
+        }
+    }
+
+    // From Stop(): ends the session now when it waits for a frame, else after its answer.
+    void Shutdown() {
+        asio::post(strand_, [self = shared_from_this()] {
+            self->stopping_ = true;
+            if (!self->busy_) self->End({});
+        });
+    }
+
+private:
+    void Arm(int seconds) {
+        if (seconds <= 0) return;
+        timer_.expires_after(std::chrono::seconds(seconds));
+        timer_.async_wait([self = shared_from_this()](const asio::error_code& e) {
+            if (e || self->busy_ || self->closed_) return;
+            self->End(self->user_.empty() ? "no login in time" : "idle for too long");
+        });
+    }
+
+    void ReadHeader() {
+        if (stopping_) return End({});
+        stream_.AsyncRead(asio::buffer(header_), [self = shared_from_this()](const asio::error_code& e, std::size_t) {
+            if (e) return self->End(e == asio::error::eof || e == asio::error::operation_aborted ? std::string()
+                                                                                                 : "read failed: " + e.message());
+            self->OnHeader();
+        });
+    }
+
+    void OnHeader() {
+        try {
+            frame_ = DecodeFrameHeader(std::string_view(header_.data(), header_.size()), daemon_->limits);
+        } catch (const EDecodeError& e) {
+            return End(std::string("malformed frame: ") + e.what());
+        }
+        payload_.assign(frame_.length, '\0');
+        if (frame_.length == 0) return Handle();
+        stream_.AsyncRead(asio::buffer(payload_), [self = shared_from_this()](const asio::error_code& e, std::size_t) {
+            if (e) return self->End("read failed: " + e.message());
+            self->Handle();
+        });
+    }
+
+    void Handle() {
+        busy_ = true;
+        try {
+            if (user_.empty()) {
+                if (frame_.type != FrameType::Auth) return End("a call before the login");
+                return Login(DecodeAuth(payload_, daemon_->limits));
+            }
+            switch (frame_.type) {
+            case FrameType::Call:
+                return Answer(FrameType::Result, OnCall());
+            case FrameType::Release:
+                objects_.Release(DecodeRelease(payload_, daemon_->limits));
+                busy_ = false;
+                Arm(daemon_->settings.idleTimeoutSeconds);
+                return ReadHeader();
+            case FrameType::Close:
+                return End({});
+            default:
+                return End("unexpected frame type");
+            }
+        } catch (const EDecodeError& e) {
+            return End(std::string("malformed frame: ") + e.what());
+        } catch (const std::exception& e) {
+            return End(std::string("session failed: ") + e.what());
+        }
+    }
+
+    void Login(const AuthRequest& request) {
+        std::string token;
+        const auto outcome = daemon_->auth->Check(request, address_, token);
+        if (outcome != AuthGate::Outcome::Ok) {
+            daemon_->log.Write("Login refused for user " + request.user + " from " + address_ +
+                               (outcome == AuthGate::Outcome::Blocked ? " (too many failures from this address)" : ""));
+            // The answer waits a little, so that guessing costs time even with many connections.
+            timer_.expires_after(kRefusalDelay);
+            timer_.async_wait([self = shared_from_this()](const asio::error_code&) {
+                self->AnswerAndEnd(EncodeError({"Wrong user or password", static_cast<std::int32_t>(kAccessDenied), "HubSrv"}));
+            });
+            return;
+        }
+        const auto& allowed = daemon_->settings.allowedServers;
+        const bool known = std::any_of(allowed.begin(), allowed.end(),
+                                       [&](const std::string& a) { return SameText(a, request.serverName); });
+        if (!known) {
+            daemon_->log.Write("Unknown server class " + request.serverName + " asked for by " + request.user);
+            return AnswerAndEnd(EncodeError({"Server class " + request.serverName + " is not served here",
+                                             static_cast<std::int32_t>(kAccessDenied), "HubSrv"}));
+        }
+        DispatchPtr root;
+        try {
+            root = daemon_->factory(request.serverName, SessionInfo{request.user, address_});
+        } catch (const std::exception& e) {
+            daemon_->log.Write("Cannot create " + request.serverName + ": " + e.what());
+            return AnswerAndEnd(EncodeError({e.what(), static_cast<std::int32_t>(kDispException), request.serverName}));
+        }
+        if (!root) return AnswerAndEnd(EncodeError({"Server class not available", static_cast<std::int32_t>(kDispException), request.serverName}));
+        user_ = request.user;
+        root_ = root;
+        daemon_->log.Write("Session of " + user_ + " from " + address_ + " on " + request.serverName +
+                           (request.method == AuthMethod::Token ? " (token)" : " (password)"));
+        lastRefill_ = std::chrono::steady_clock::now();
+        tokens_ = daemon_->settings.callsPerSecond;
+        Answer(FrameType::AuthOk, EncodeAuthOk({Variant(root), token, kServerVersion}, objects_));
+    }
+
+    bool TakeCallToken() {
+        const int rate = daemon_->settings.callsPerSecond;
+        if (rate <= 0) return true;
+        const auto now = std::chrono::steady_clock::now();
+        tokens_ = std::min<double>(rate, tokens_ + rate * std::chrono::duration<double>(now - lastRefill_).count());
+        lastRefill_ = now;
+        if (tokens_ < 1) return false;
+        tokens_ -= 1;
+        return true;
+    }
+
+    // Runs the call; the answer is a Result payload, or an Error payload with type switched.
+    std::string OnCall() {
+        CallRequest call = DecodeCall(payload_, objects_, daemon_->limits);
+        auto fail = [&](const std::string& message, long code, const std::string& source) {
+            answerType_ = FrameType::Error;
+            return EncodeError({message, static_cast<std::int32_t>(code), source});
+        };
+        answerType_ = FrameType::Result;
+        if (!TakeCallToken()) return fail("Too many calls; try again later", kTooManyCalls, "HubSrv");
+        DispatchPtr target = objects_.decode(call.objectId);
+        if (!target) return fail("The server object no longer exists", kDispException, "HubSrv");
+        if (target == root_ && SameText(call.name, "Connect") && !ConnectIsForSessionUser(call.args)) {
+            daemon_->log.Write("Connect for another user refused in the session of " + user_ + " from " + address_);
+            return fail("Connect refused: this session belongs to user " + user_, kAccessDenied, "HubSrv");
+        }
+        const std::vector<Variant> before = call.args;
+        CallResult result;
+        try {
+            result.value = target->Invoke(call.name, call.kind, call.args);
+        } catch (const EOleException& e) {
+            return fail(e.what(), e.ErrorCode(), e.Source());
+        } catch (const EOleSysError& e) {
+            return fail(e.what(), e.ErrorCode(), {});
+        } catch (const std::exception& e) {
+            return fail(e.what(), kDispException, {});
+        }
+        for (std::size_t i = 0; i < call.args.size() && i < before.size(); ++i)
+            if (call.args[i].Type() != before[i].Type() || !(call.args[i] == before[i]))
+                result.outArgs.emplace_back(i, call.args[i]);
+        try {
+            return EncodeResult(result, objects_);
+        } catch (const std::exception& e) {
+            return fail(std::string("The answer cannot be sent: ") + e.what(), kDispException, "HubSrv");
+        }
+    }
+
+    bool ConnectIsForSessionUser(const std::vector<Variant>& args) const {
+        if (args.empty() || !args[0].IsArray() || args[0].DimCount() != 1) return false;
+        const int low = args[0].LowBound(1);
+        if (args[0].HighBound(1) < low + 1) return false;
+        try {
+            return Trim(args[0][low + 1].AsString()) == Trim(user_);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    void Answer(FrameType type, const std::string& payload) {
+        if (type == FrameType::Result) type = answerType_;
+        auto frame = std::make_shared<std::string>(EncodeFrame(type, frame_.callId, payload));
+        stream_.AsyncWrite(asio::buffer(*frame), [self = shared_from_this(), frame](const asio::error_code& e, std::size_t) {
+            self->busy_ = false;
+            if (e) return self->End("write failed: " + e.message());
+            if (self->stopping_) return self->End({});
+            self->Arm(self->daemon_->settings.idleTimeoutSeconds);
+            self->ReadHeader();
+        });
+    }
+
+    void AnswerAndEnd(const std::string& errorPayload) {
+        auto frame = std::make_shared<std::string>(EncodeFrame(FrameType::Error, frame_.callId, errorPayload));
+        stream_.AsyncWrite(asio::buffer(*frame), [self = shared_from_this(), frame](const asio::error_code&, std::size_t) {
+            self->End({});
+        });
+    }
+
+    void End(const std::string& why) {
+        if (closed_) return;
+        closed_ = true;
+        busy_ = false;
+        if (!why.empty()) daemon_->log.Write("Connection from " + address_ + (user_.empty() ? "" : " (" + user_ + ")") + " closed: " + why);
+        asio::error_code ec;
+        timer_.cancel();
+        stream_.Close();
+        objects_.Clear();
+        root_.reset();
+        daemon_->Remove(shared_from_this());
+    }
+
+    std::shared_ptr<HubDaemon::Impl> daemon_;
+    asio::any_io_executor strand_;
+    NetStream stream_;
+    asio::steady_timer timer_;
+    ObjectTable objects_;
+    std::array<char, kFrameHeaderSize> header_{};
+    FrameHeader frame_;
+    std::string payload_;
+    std::string address_, user_;
+    DispatchPtr root_;
+    FrameType answerType_ = FrameType::Result;
+    double tokens_ = 0;
+    std::chrono::steady_clock::time_point lastRefill_;
+    bool busy_ = false, stopping_ = false, closed_ = false;
+};
+
+}  // namespace
+
+void HubDaemon::Impl::Accept() {
+    auto strand = asio::make_strand(io);
+    auto session = std::make_shared<Session>(shared_from_this(), strand);
+    acceptor.async_accept(session->stream().socket(), [self = shared_from_this(), session](const asio::error_code& e) {
+        if (self->stopping) return;
+        if (!e) {
+            std::size_t count;
+            {
+                std::lock_guard lock(self->sessionsMutex);
+                count = self->sessions.size();
+                if (count < static_cast<std::size_t>(self->settings.maxConnections)) self->sessions.insert(session);
+            }
+            if (count >= static_cast<std::size_t>(self->settings.maxConnections)) {
+                self->log.Write("Connection refused: " + std::to_string(count) + " sessions open");
+                session->stream().Close();
+            } else {
+                asio::post(session->stream().socket().get_executor(), [session] { session->Start(); });
+            }
+        } else if (e != asio::error::operation_aborted) {
+            self->log.Write("Accept failed: " + e.message());
+        }
+        self->Accept();
+    });
+}
+
+ServerObjectFactory DefaultServerObjectFactory() {
+    return [](const std::string& className, const SessionInfo&) { return CreateOleObject(className); };
+}
+
+HubDaemon::HubDaemon(NetworkSettings settings, std::unique_ptr<AuthGate> auth, ServerObjectFactory factory, DaemonLog& log)
+    : impl_(std::make_shared<Impl>(std::move(settings), std::move(auth), std::move(factory), log)) {}
+
+HubDaemon::~HubDaemon() {
+    Stop();
+    Wait();
+}
+
+void HubDaemon::Start() {
+    Impl& m = *impl_;
+    if (!m.settings.tlsCertificate.empty() || !m.settings.tlsKey.empty()) {
+        m.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        m.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_tlsv1 |
+                           asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+        asio::error_code ec;
+        m.tls->use_certificate_chain_file(m.settings.tlsCertificate, ec);
+        if (!ec) m.tls->use_private_key_file(m.settings.tlsKey, asio::ssl::context::pem, ec);
+        if (ec) throw EInOutError("Cannot load the TLS certificate or key: " + ec.message(), 0);
+    }
+    asio::ip::tcp::endpoint ep(asio::ip::make_address(m.settings.listenAddress), static_cast<unsigned short>(m.settings.port));
+    m.acceptor.open(ep.protocol());
+    m.acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
+    m.acceptor.bind(ep);
+    m.acceptor.listen();
+    m.Accept();
+    const int n = std::max(1, m.settings.threads);
+    for (int i = 0; i < n; ++i) m.threads.emplace_back([self = impl_] { self->io.run(); });
+    m.log.Write("Listening on " + m.settings.listenAddress + ":" + std::to_string(Port()) + (m.tls ? " with TLS" : "") +
+                ", " + std::to_string(n) + " threads");
+}
+
+unsigned short HubDaemon::Port() const {
+    asio::error_code ec;
+    auto ep = impl_->acceptor.local_endpoint(ec);
+    return ec ? 0 : ep.port();
+}
+
+void HubDaemon::Stop() {
+    Impl& m = *impl_;
+    if (m.stopping.exchange(true)) return;
+    asio::post(m.io, [self = impl_] {
+        asio::error_code ec;
+        self->acceptor.close(ec);
+        std::set<std::shared_ptr<Session>> all;
+        {
+            std::lock_guard lock(self->sessionsMutex);
+            all = self->sessions;
+        }
+        for (auto& s : all) s->Shutdown();
+    });
+}
+
+void HubDaemon::Wait() {
+    for (auto& t : impl_->threads)
+        if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+    impl_->threads.clear();
+}
+
+std::size_t HubDaemon::SessionCount() const {
+    std::lock_guard lock(impl_->sessionsMutex);
+    return impl_->sessions.size();
+}
+
+}  // namespace tv
