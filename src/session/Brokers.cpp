@@ -281,6 +281,25 @@ std::string TBrokers::LookupProgramName(const std::string& programCode) {
     return name;
 }
 
+Variant TBrokers::SimpleSql(const std::string& sql, const std::string& fields) {
+    Variant rows;
+    CallServerProc("SimpleSQL", VarArrayOf({sql, fields, DatabaseName, "N"}), rows);
+    return rows;
+}
+
+std::string TBrokers::GetUserDefine(const std::string& name) {
+    Variant value;
+    CallServerProc("GetUserDefine", VarArrayOf({CompanyID, UserID, ProgramID, name}), value);
+    return VarToStr(value);
+}
+
+void TBrokers::SetUserDefine(const std::string& path, const std::string& value, bool everyProgram) {
+    Variant ignored;
+    CallServerProc("SetUserDefine",
+                   VarArrayOf({CompanyID, UserID, everyProgram ? std::string(20, '*') : ProgramID, path, value}),
+                   ignored);
+}
+
 // --- look-up window service ------------------------------------------------------------------
 
 void TBrokers::OpenLookup(std::string_view table, std::string_view kind, const Variant& parameters, bool flagA,
@@ -394,6 +413,14 @@ void TBrokers::RunWork(const Variant& work, const Variant& parameter) {
     if (!HostObject.IsObject()) return;
     std::vector<Variant> args{work, Variant(), VarArrayOf({6, 0, parameter}), 0, Variant()};
     HostObject.CallRef("ExecWork", args);
+}
+
+int TBrokers::HostVersion() const {
+    return HostObject.IsObject() ? HostObject.Call("DependencyVersion").AsInteger() : -1;
+}
+
+void TBrokers::CallHelp(const Variant& topic) {
+    if (HostObject.IsObject()) HostObject.Call("CallHelp", {topic});
 }
 
 bool TBrokers::SendToSignFlow(int mode, const Variant& job) {

@@ -121,6 +121,11 @@ public:
     // Counter service.
     void CallServerProc(std::string_view name, const Variant& parameters, Variant& result);
     std::string LookupProgramName(const std::string& programCode);
+    // "SimpleSQL" in this database: the rows (each an array in field order), empty for none.
+    Variant SimpleSql(const std::string& sql, const std::string& fields);
+    // The user's setting of this program (or of every program) kept on the server.
+    std::string GetUserDefine(const std::string& name);
+    void SetUserDefine(const std::string& path, const std::string& value, bool everyProgram = false);
 
     // Look-up window service.
     void OpenLookup(std::string_view table, std::string_view kind, const Variant& parameters, bool flagA,
@@ -139,6 +144,9 @@ public:
     int RunProgram(const std::string& programCode, const Variant& parameter, bool showErrors, Variant& result,
                    const Variant& modeArray = Variant());
     void RunWork(const Variant& work, const Variant& parameter);
+    // The host's interface version; -1 without a host.
+    int HostVersion() const;
+    void CallHelp(const Variant& topic);
     bool SendToSignFlow(int mode, const Variant& job);
 
     // Coded messages (kind "E", "W", "I", "Q", "C", "D", "T"; code "000032").

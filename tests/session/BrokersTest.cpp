@@ -575,6 +575,30 @@ TEST_F(BrokersTest, PagerAndLinkMessageHandOffs) {
     EXPECT_EQ(link.args[3].AsInteger(), 2);
 }
 
+TEST_F(BrokersTest, UserSettingsSqlAndHostVersionGoThroughTheirCalls) {
+    EXPECT_EQ(broker->HostVersion(), -1);
+    Connect();
+    rec.host->On("DependencyVersion", [](TAutoObject::Args&) { return Variant(8000); });
+    rec.host->On("CallHelp");
+    rec.counter->On("GETCOUNTER", [](TAutoObject::Args& a) -> Variant {
+        return a[0].AsString() == "GetUserDefine" ? Variant("1") : Variant();
+    });
+    EXPECT_EQ(broker->HostVersion(), 8000);
+    broker->CallHelp(VarArrayOf({"RVM", "811320000"}));
+    EXPECT_TRUE(rec.Calls("CallHelp").at(0).args.at(0) == VarArrayOf({"RVM", "811320000"}));
+
+    EXPECT_EQ(broker->GetUserDefine("InputSettings003/IsColorManage"), "1");
+    broker->SetUserDefine("InputSettings003/IsColorManage", "0");
+    broker->SetUserDefine("Global/Font", "SimSun", true);
+    EXPECT_TRUE(broker->SimpleSql("SELECT MQ002 FROM $$CMSMQ CMSMQ", "MQ002").IsEmpty());
+    const std::vector<RecordedCall> calls = rec.Calls("GETCOUNTER");
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_TRUE(calls[0].args[1] == VarArrayOf({"DEMO", "DS", "RVMI32", "InputSettings003/IsColorManage"}));
+    EXPECT_TRUE(calls[1].args[1] == VarArrayOf({"DEMO", "DS", "RVMI32", "InputSettings003/IsColorManage", "0"}));
+    EXPECT_EQ(calls[2].args[1][2].AsString(), "********************");
+    EXPECT_TRUE(calls[3].args[1] == VarArrayOf({"SELECT MQ002 FROM $$CMSMQ CMSMQ", "MQ002", "DEMODB", "N"}));
+}
+
 TEST_F(BrokersTest, HostMessagesComeFromTheHostCatalogue) {
     EXPECT_EQ(broker->GetHostMessage("E", "000032"), "");
     Connect();
