@@ -12,6 +12,7 @@
 #include "AuthGate.h"
 #include "DaemonLog.h"
 #include "HubDaemon.h"
+#include "ServerObjects.h"
 #include "storage/Storage.h"
 
 namespace {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         if (storage->Tables(tv::StorageScope::System).empty())
             throw tv::Exception("The database holds no installation (run tarvo-admin init first)");
         auto gate = std::make_unique<tv::AuthGate>(std::move(storage), std::chrono::seconds(settings.network.tokenLifetimeSeconds));
-        tv::HubDaemon daemon(settings.network, std::move(gate), tv::DefaultServerObjectFactory(), log);
+        tv::HubDaemon daemon(settings.network, std::move(gate), tv::ServerObjectsFor(settings.database), log);
         daemon.Start();
         if (!portFile.empty()) {
             const std::string tmp = portFile + ".tmp";

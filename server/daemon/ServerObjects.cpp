@@ -1,0 +1,20 @@
+#include "ServerObjects.h"
+
+#include "appserver/HubServer.h"
+#include "platform/automation/Automation.h"
+#include "platform/text/Strings.h"
+#include "storage/Storage.h"
+#include "txn/TxnCoordinator.h"
+
+namespace tv {
+
+ServerObjectFactory ServerObjectsFor(const DatabaseSettings& database) {
+    StorageFactory storage = [database] { return OpenStorage(database); };
+    return [storage](const std::string& className, const SessionInfo&) -> DispatchPtr {
+        if (SameText(className, "HubSrv1.Class1")) return std::make_shared<THubServer>(storage);
+        if (SameText(className, "TxnCoordC.Class1")) return std::make_shared<TTxnCoordinator>(storage);
+        return CreateOleObject(className);
+    };
+}
+
+}  // namespace tv

@@ -1,0 +1,253 @@
+// hubsrvd as a separate process serving the real server objects over each back end: a daemon
+// killed during a save, two clients saving one document, and many clients entering documents
+// at once. What the clients were told must match what the database holds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "../StorageBackends.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetField.h"
+#include "platform/data/ReconcileError.h"
+#include "platform/net/RemoteChannel.h"
+#include "platform/text/Strings.h"
+#include "schema/DemoData.h"
+#include "services/AuthService.h"
+
+namespace tv {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kPassword = "fault-test-password";
+
+class RemoteFaultTest : public test::StorageTestBase {
+protected:
+    void SetUp() override {
+        if (GetParam() == "sqlite-memory") GTEST_SKIP() << "the daemon is another process";
+        StorageTestBase::SetUp();
+        if (IsSkipped()) return;
+        LoadDemoData(*db);
+        AuthService(*db).SetPassword("admin", kPassword);
+        db->OpenCompany("DEMO");
+        db->SetCodePage(kUtf8CodePage);
+        ini_ = (dir.path() / "VeltraneS.ini").string();
+        std::ofstream out(ini_);
+        out << "[DBE Setting]\n";
+        if (GetParam() == "postgres")
+            out << "MainDBType=POSTGRESQL\nMainConnectString=" << dir.pg->Dsn() << "\n";
+        else
+            out << "MainDBType=SQLITE\nDataDir=" << dir.path().string() << "\n";
+        out << "[Network]\nListenAddress=127.0.0.1\nThreads=8\nCallsPerSecond=0\nLogFile="
+            << (dir.path() / "hubsrvd.log").string() << "\n";
+    }
+    void TearDown() override { StopDaemon(SIGTERM); }
+
+    void StartDaemon() {
+        const std::string portFile = (dir.path() / "port").string();
+        std::filesystem::remove(portFile);
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(TV_HUBSRVD, TV_HUBSRVD, "--config", ini_.c_str(), "--port", "0", "--port-file", portFile.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !std::filesystem::exists(portFile); ++i) std::this_thread::sleep_for(50ms);
+        std::ifstream in(portFile);
+        ASSERT_TRUE(in >> port_) << "hubsrvd did not start";
+    }
+    void StopDaemon(int sig) {
+        if (pid_ <= 0) return;
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+    Variant Server() {
+        ClientOptions o;
+        o.address = "127.0.0.1";
+        o.port = port_;
+        o.user = "admin";
+        o.password = kPassword;
+        auto ch = RemoteChannel::Open(o);
+        channels_.push_back(ch);
+        Variant server = ch->ServerObject();
+        const int rc = server.Call("Connect", {Variant::ArrayOf({Variant("RVMI32"), Variant("admin"), Variant("DEMO"),
+                                                                 Variant("DEMO"), Variant(true), Variant(false)})})
+                           .AsInteger();
+        if (rc != 0) throw std::runtime_error("Connect refused");
+        return server;
+    }
+
+    struct Document {
+        TClientDataSet main{"cdsMain"};
+        TClientDataSet body{"cdsBody1"};
+    };
+    static std::unique_ptr<Document> Open(const Variant& server, const std::string& condition) {
+        auto d = std::make_unique<Document>();
+        d->main.SetRemoteServer(server.AsDispatch());
+        d->main.ProviderName = "pvdMain";
+        d->main.FetchOnDemand = false;
+        d->main.DataRequest(Variant::ArrayOf({Variant(condition), Variant("")}));
+        d->main.Open();
+        d->body.SetDataSetField(static_cast<TDataSetField*>(&d->main.FieldByName("qryBody")));
+        return d;
+    }
+    // A new document of manual numbering, as the form posts it.
+    static void Add(Document& d, const std::string& number, int lines) {
+        d.main.Append();
+        d.main.FieldByName("TK001").SetAsString("R502");
+        d.main.FieldByName("TK002").SetAsString(number);
+        d.main.FieldByName("TK003").SetAsString("20240115");
+        d.main.FieldByName("TK004").SetAsString("N");
+        d.main.FieldByName("CREATOR").SetAsString("admin");
+        d.main.FieldByName("FLAG").SetAsFloat(1);
+        for (int i = 1; i <= lines; ++i) {
+            char line[8];
+            std::snprintf(line, sizeof line, "%04d", i);
+            d.body.Append();
+            d.body.FieldByName("TL001").SetAsString("~~~~");
+            d.body.FieldByName("TL002").SetAsString("~~~~~~~~~~~");
+            d.body.FieldByName("TL003").SetAsString(line);
+            d.body.FieldByName("TL004").SetAsString("EQ-002");
+            d.body.FieldByName("TL008").SetAsFloat(i * 0.5);
+            d.body.FieldByName("TL014").SetAsString("N");
+            d.body.Post();
+        }
+        d.main.Post();
+    }
+    int Count(const std::string& sql, const SqlParams& params = {}) { return db->Query(sql, params).rows[0][0].AsInteger(); }
+    int Headers(const std::string& number) { return Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK001 = 'R502' AND TK002 = ?", {number}); }
+    int Lines(const std::string& number) { return Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL001 = 'R502' AND TL002 = ?", {number}); }
+
+    std::string ini_;
+    pid_t pid_ = 0;
+    int port_ = 0;
+    std::vector<std::shared_ptr<RemoteChannel>> channels_;
+};
+
+TEST_P(RemoteFaultTest, DaemonKilledDuringASaveLeavesNoPartialDocument) {
+    constexpr int kLines = 3000;
+    StartDaemon();
+    // How long one save takes here, to aim the kill at the middle of the next ones.
+    auto timing = Open(Server(), "1=2");
+    Add(*timing, "K0", kLines);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(timing->main.ApplyUpdates(0), 0);
+    const auto saveTime = std::chrono::steady_clock::now() - t0;
+    ASSERT_EQ(Lines("K0"), kLines);
+    int interrupted = 0;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        const std::string number = "K" + std::to_string(attempt);
+        if (attempt > 1) StartDaemon();
+        auto doc = Open(Server(), "1=2");
+        Add(*doc, number, kLines);
+        std::atomic<int> outcome{-1};  // 0 saved, 1 failed
+        std::thread saver([&] {
+            try {
+                outcome = doc->main.ApplyUpdates(0) == 0 ? 0 : 1;
+            } catch (const std::exception&) {
+                outcome = 1;
+            }
+        });
+        std::this_thread::sleep_for(saveTime * attempt / 5);
+        StopDaemon(SIGKILL);
+        saver.join();
+        SCOPED_TRACE(number);
+        const int headers = Headers(number), lines = Lines(number);
+        // All of the document or nothing of it; and a save the client was told of is there.
+        EXPECT_TRUE((headers == 1 && lines == kLines) || (headers == 0 && lines == 0)) << headers << " " << lines;
+        if (outcome == 0) {
+            EXPECT_EQ(headers, 1);
+        } else {
+            ++interrupted;
+        }
+        channels_.clear();
+    }
+    EXPECT_GT(interrupted, 0) << "no kill landed during a save";
+}
+
+TEST_P(RemoteFaultTest, TwoClientsSavingOneDocumentGiveOneReconcileErrorAndLoseNothing) {
+    StartDaemon();
+    const std::string key = "EQTTK.TK002 = '20240112001'";
+    const int flagBefore = Count("SELECT FLAG FROM $$EQTTK WHERE TK002 = '20240112001'");
+    auto a = Open(Server(), key), b = Open(Server(), key);
+    ASSERT_EQ(a->main.RecordCount(), 1);
+    std::vector<std::string> messages;
+    std::mutex m;
+    auto edit = [&](Document& d, const char* remark) {
+        d.main.Edit();
+        d.main.FieldByName("TK009").SetAsString(remark);
+        d.main.FieldByName("FLAG").SetAsFloat(flagBefore + 1);
+        d.main.Post();
+        d.main.OnReconcileError = [&](TDataSet&, EReconcileError& e, TUpdateKind, TReconcileAction&) {
+            std::lock_guard lock(m);
+            messages.push_back(e.Message());
+        };
+    };
+    edit(*a, "saved by A");
+    edit(*b, "saved by B");
+    int errorsA = -1, errorsB = -1;
+    std::thread ta([&] { errorsA = a->main.ApplyUpdates(0); });
+    std::thread tb([&] { errorsB = b->main.ApplyUpdates(0); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(errorsA + errorsB, 1);
+    EXPECT_EQ(messages.size(), 1u);
+    const std::string stored = db->Query("SELECT TK009 FROM $$EQTTK WHERE TK002 = '20240112001'").rows[0][0].AsString();
+    EXPECT_EQ(stored, errorsA == 0 ? "saved by A" : "saved by B");
+    EXPECT_EQ(Count("SELECT FLAG FROM $$EQTTK WHERE TK002 = '20240112001'"), flagBefore + 1);
+}
+
+TEST_P(RemoteFaultTest, TwentyClientsEnteringDocumentsAtOnceLoseNothing) {
+    const char* env = std::getenv("TV_SOAK_SECONDS");
+    const auto duration = std::chrono::seconds(env ? std::atoi(env) : 60);
+    constexpr int kClients = 20, kLines = 5;
+    StartDaemon();
+    std::atomic<int> saved{0}, failed{0};
+    std::vector<std::vector<std::string>> reported(kClients);
+    std::vector<std::thread> clients;
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            try {
+                Variant server = Server();
+                for (int n = 1; std::chrono::steady_clock::now() < deadline; ++n) {
+                    char number[32];
+                    std::snprintf(number, sizeof number, "S%02d%06d", c % 100, n % 1000000);
+                    auto doc = Open(server, "1=2");
+                    Add(*doc, number, kLines);
+                    if (doc->main.ApplyUpdates(0) == 0) {
+                        reported[c].push_back(number);
+                        ++saved;
+                    } else {
+                        ++failed;
+                    }
+                }
+            } catch (const std::exception& e) {
+                ++failed;
+                ADD_FAILURE() << "client " << c << ": " << e.what();
+            }
+        });
+    for (auto& t : clients) t.join();
+    std::printf("[ MEASURE  ] %d clients saved %d documents of %d lines in %lld s through hubsrvd (%s): %.1f saves/s\n",
+                kClients, saved.load(), kLines, static_cast<long long>(duration.count()), GetParam().c_str(),
+                saved.load() / static_cast<double>(duration.count()));
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(saved, kClients);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK001 = 'R502' AND TK002 LIKE 'S%'"), saved.load());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL001 = 'R502' AND TL002 LIKE 'S%'"), saved.load() * kLines);
+    for (int c = 0; c < kClients; ++c)
+        for (const auto& number : reported[c]) ASSERT_EQ(Lines(number), kLines) << number;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RemoteFaultTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
+
+}  // namespace
+}  // namespace tv
