@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "HostRecorder_p.h"
@@ -9,6 +10,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
+#include "tests/platform/os/ScratchFolder.h"
 
 namespace tv::test {
 namespace {
@@ -78,6 +80,13 @@ protected:
         rec.log.clear();
     }
 
+    // Alert logs of swallowed failures go to a scratch installation, not the machine's.
+    ScratchFolder dir;
+    ScopedEnv registry{"TV_REGISTRY", (dir / "registry.ini").c_str()};
+    bool written_ = [this] {
+        dir.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath=" + dir.Path() + "\n");
+        return true;
+    }();
     RecordingHost rec;
     TOwnerForm* form = nullptr;
     TBrokers* broker = nullptr;
@@ -544,6 +553,11 @@ TEST_F(BrokersTest, ESignJobFailures) {
         EXPECT_EQ(messages.empty() ? "" : messages[0].kind + messages[0].code, c.message);
     }
     EXPECT_EQ(rec.Calls("GETCOUNTER").at(0).args[1][0][11].AsString(), "SP7");
+    // The failures without a message of their own leave a trace in the alert log.
+    std::string logged;
+    for (const auto& file : std::filesystem::directory_iterator(dir / "Log"))
+        logged += dir.Read("Log/" + file.path().filename().string());
+    EXPECT_NE(logged.find("UnDefined Error from Counter"), std::string::npos) << logged;
     messages.clear();
     const std::size_t calls = rec.Calls("GETCOUNTER").size();
     EXPECT_FALSE(broker->SendToSignFlow(1, Job(15)));
