@@ -47,16 +47,23 @@ public:
         return out;
     }
 
+    // The text converted whole, or false when some character has no form in the target.
+    bool EncodeAll(std::string_view text, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::vector<char> buffer(text.size() * 2 + 16);
+        char* src = const_cast<char*>(text.data());
+        std::size_t left = text.size();
+        char* dst = buffer.data();
+        std::size_t room = buffer.size();
+        if (iconv(cd_, &src, &left, &dst, &room) == static_cast<std::size_t>(-1) || left != 0) return false;
+        out.assign(buffer.data(), dst);
+        return true;
+    }
+
     // One character converted whole, or "" when the target has no form for it.
     std::string EncodeOne(std::string_view ch) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buffer[16];
-        char* src = const_cast<char*>(ch.data());
-        std::size_t left = ch.size();
-        char* dst = buffer;
-        std::size_t room = sizeof buffer;
-        if (iconv(cd_, &src, &left, &dst, &room) == static_cast<std::size_t>(-1) || left != 0) return {};
-        return std::string(buffer, dst);
+        std::string out;
+        return EncodeAll(ch, out) ? out : std::string();
     }
 
 private:
@@ -116,6 +123,8 @@ struct Direction {
     std::string Convert(std::string_view source) {
         const std::string utf8 = decode.Decode(source);
         const std::string converted = chars.Convert(utf8);
+        std::string whole;
+        if (encode.EncodeAll(converted, whole)) return whole;  // the usual case: every character has a form
         const std::vector<std::string_view> from = Characters(utf8);
         const std::vector<std::string_view> to = Characters(converted);
         // Character conversion keeps the count; if OpenCC ever changed it, positions no longer
