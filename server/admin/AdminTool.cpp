@@ -17,6 +17,8 @@
 #include "services/AuthService.h"
 #include "services/CheckCatalogue.h"
 #include "services/CheckService.h"
+#include "config/ServerSettings.h"
+#include "storage/PostgresStorage.h"
 #include "storage/SqliteStorage.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
@@ -49,6 +51,9 @@ const char* kUsage =
     "Options for every command:\n"
     "  --data-dir DIR   the installation's data folder (default: $TV_DATA_DIR, else\n"
     "                   ~/.local/share/tarvo)\n"
+    "  --postgres CONN  a PostgreSQL installation instead: a libpq connection string without\n"
+    "                   a password (PGPASSWORD or ~/.pgpass supplies it)\n"
+    "  --config FILE    the database the server settings file (VeltraneS.ini) names\n"
     "  --help           this text\n"
     "\n"
     "Exit codes: 0 done, 1 the command failed, 2 the command line is wrong.\n";
@@ -69,7 +74,8 @@ const std::map<std::string, bool>& KnownOptions() {  // name -> takes a value
         {"database", true},  {"english", true},     {"date-style", true}, {"separator", true},
         {"code-page", true}, {"group", true},       {"group-list", true}, {"batches", false},
         {"company", true},   {"power", true},       {"program", true},    {"extra-power", true},
-        {"user", true},      {"help", false},       {"password", true}};
+        {"user", true},      {"help", false},       {"password", true},   {"postgres", true},
+        {"config", true}};
     return known;
 }
 
@@ -121,7 +127,25 @@ fs::path DataDir(const Args& a) {
     return fs::path(home) / ".local" / "share" / "tarvo";
 }
 
+// The database an option names, or nullptr for the SQLite data folder.
+std::unique_ptr<Storage> OpenNamedDatabase(const Args& a) {
+    if (auto it = a.options.find("postgres"); it != a.options.end()) {
+        if (LowerCase(it->second).find("password") != std::string::npos)
+            throw UsageError("passwords are never taken from the command line; use PGPASSWORD or ~/.pgpass");
+        return PostgresStorage::Open(it->second);
+    }
+    if (auto it = a.options.find("config"); it != a.options.end())
+        return OpenStorage(ServerSettings::Load(it->second).database);
+    return nullptr;
+}
+
 std::unique_ptr<Storage> OpenExisting(const Args& a) {
+    if (auto db = OpenNamedDatabase(a)) {
+        if (db->Tables(StorageScope::System).empty())
+            throw EServerError("No installation in " + db->BackendName() + " database (run tarvo-admin init first)");
+        db->SetCodePage(kUtf8CodePage);
+        return db;
+    }
     const fs::path dir = DataDir(a);
     if (!fs::exists(dir / "system.db"))
         throw EServerError("No installation in " + dir.string() + " (run tarvo-admin init first)");
@@ -166,11 +190,12 @@ std::string ReadPassword(std::istream& in, std::ostream& err) {
 }
 
 int Init(const Args& a, std::ostream& out) {
-    const fs::path dir = DataDir(a);
-    auto db = SqliteStorage::Open(dir);
+    auto db = OpenNamedDatabase(a);
+    const std::string where = db ? db->BackendName() + " database" : DataDir(a).string();
+    if (!db) db = SqliteStorage::Open(DataDir(a));
     db->SetCodePage(kUtf8CodePage);
     Installation(*db).CreateSystem();
-    out << "System database ready in " << dir.string() << "\n";
+    out << "System database ready in " << where << "\n";
     if (!a.flags.count("demo")) return kExitOk;
     LoadDemoData(*db);
     db->SetCodePage(kUtf8CodePage);

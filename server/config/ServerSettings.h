@@ -9,8 +9,8 @@
 //                    MainUserName=tarvo  MainConnectionTimeOut=300  MainCommandTimeOut=3000
 //                    DataDir=/var/lib/tarvo            (SQLite)
 //   [DBPasswordCtrl] ServerPort=211
-//   [Network]        ListenAddress=0.0.0.0  IdleTimeOut=1800  MaxFrameBytes=67108864
-//                    CallsPerSecond=200  MaxConnections=256  Threads=8
+//   [Network]        ListenAddress=0.0.0.0  IdleTimeOut=28800  MaxFrameBytes=67108864
+//                    CallsPerSecond=1000  MaxConnections=256  Threads=8
 //                    TlsCertificate=/etc/tarvo/server.crt  TlsKey=/etc/tarvo/server.key
 //                    AllowedServers=HubSrv1.Class1;TxnCoordC.Class1;LookupWinS.Class1
 
@@ -45,10 +45,10 @@ struct DatabaseSettings {
 struct NetworkSettings {
     std::string listenAddress = "0.0.0.0";
     int port = 211;
-    int idleTimeoutSeconds = 1800;
+    int idleTimeoutSeconds = 8 * 3600;  // a form may stay open all day
     int authTimeoutSeconds = 10;
     std::size_t maxFrameBytes = 64u << 20;
-    int callsPerSecond = 200;
+    int callsPerSecond = 1000;          // beyond it calls wait; 0: no limit
     int maxConnections = 256;
     int threads = 8;
     int tokenLifetimeSeconds = 12 * 3600;

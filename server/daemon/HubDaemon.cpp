@@ -20,7 +20,6 @@ namespace {
 
 constexpr long kDispException = 0x80020009L;
 constexpr long kAccessDenied = 0x80070005L;
-constexpr long kTooManyCalls = 0x8007000EL;
 constexpr const char* kServerVersion = "9.0";
 constexpr auto kRefusalDelay = std::chrono::milliseconds(300);
 
@@ -129,8 +128,16 @@ private:
                 return Login(DecodeAuth(payload_, daemon_->limits));
             }
             switch (frame_.type) {
-            case FrameType::Call:
-                return Answer(FrameType::Result, OnCall());
+            case FrameType::Call: {
+                // Over the rate the call waits its turn: the client is slowed, never failed.
+                const auto wait = TakeCallToken();
+                if (wait.count() <= 0) return RunCall();
+                timer_.expires_after(wait);
+                timer_.async_wait([self = shared_from_this()](const asio::error_code& e) {
+                    if (!e && !self->closed_) self->RunCall();
+                });
+                return;
+            }
             case FrameType::Release:
                 objects_.Release(DecodeRelease(payload_, daemon_->limits));
                 busy_ = false;
@@ -186,15 +193,26 @@ private:
         Answer(FrameType::AuthOk, EncodeAuthOk({Variant(root), token, kServerVersion}, objects_));
     }
 
-    bool TakeCallToken() {
+    // A bucket of one second's calls; the time this call must wait for its place.
+    std::chrono::microseconds TakeCallToken() {
         const int rate = daemon_->settings.callsPerSecond;
-        if (rate <= 0) return true;
+        if (rate <= 0) return {};
         const auto now = std::chrono::steady_clock::now();
         tokens_ = std::min<double>(rate, tokens_ + rate * std::chrono::duration<double>(now - lastRefill_).count());
         lastRefill_ = now;
-        if (tokens_ < 1) return false;
         tokens_ -= 1;
-        return true;
+        if (tokens_ >= 0) return {};
+        return std::chrono::microseconds(static_cast<long long>(-tokens_ / rate * 1e6));
+    }
+
+    void RunCall() {
+        try {
+            Answer(FrameType::Result, OnCall());
+        } catch (const EDecodeError& e) {
+            End(std::string("malformed frame: ") + e.what());
+        } catch (const std::exception& e) {
+            End(std::string("session failed: ") + e.what());
+        }
     }
 
     // Runs the call; the answer is a Result payload, or an Error payload with type switched.
@@ -205,7 +223,6 @@ private:
             return EncodeError({message, static_cast<std::int32_t>(code), source});
         };
         answerType_ = FrameType::Result;
-        if (!TakeCallToken()) return fail("Too many calls; try again later", kTooManyCalls, "HubSrv");
         DispatchPtr target = objects_.decode(call.objectId);
         if (!target) return fail("The server object no longer exists", kDispException, "HubSrv");
         if (target == root_ && SameText(call.name, "Connect") && !ConnectIsForSessionUser(call.args)) {

@@ -6,8 +6,8 @@
 // it. It then gets the server object it asked for (one of the allowed classes, created by the
 // factory, by default CreateOleObject as the in-process library does) and carries calls on
 // that object and on every object the calls hand out. "Connect" on the server object is
-// refused for any user but the authenticated one. Calls are limited per second; a session that
-// stays idle is closed; a malformed or oversized frame closes the connection and nothing else.
+// refused for any user but the authenticated one. Calls beyond the rate per second wait their
+// turn; a session that stays idle is closed; a malformed or oversized frame closes the connection and nothing else.
 //
 //   HubDaemon d(settings.network, std::move(gate), DefaultServerObjectFactory(), log);
 //   d.Start();            // binds; Port() tells the port when 0 was asked for

@@ -138,16 +138,12 @@ TEST_P(DaemonTest, CallsPerSecondAndIdleTimeAreLimited) {
     net.idleTimeoutSeconds = 1;
     StartDaemon();
     auto ch = RemoteChannel::Open(Client());
-    int refused = 0;
-    for (int i = 0; i < 60; ++i) {
-        try {
-            ch->ServerObject().Call("Echo", {Variant(i)});
-        } catch (const EOleException& e) {
-            ++refused;
-            EXPECT_NE(std::string(e.what()).find("Too many calls"), std::string::npos);
-        }
-    }
-    EXPECT_GE(refused, 30);  // a burst of 60 against 20 a second
+    // A burst of 60 against 20 a second: the first 20 at once, the rest paced, none failed.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(ch->ServerObject().Call("Echo", {Variant(i)}).AsInteger(), i);
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1800));
+    EXPECT_LT(elapsed, std::chrono::seconds(6));
     EXPECT_TRUE(ch->Connected());
     std::this_thread::sleep_for(std::chrono::milliseconds(1800));
     EXPECT_THROW(ch->ServerObject().Call("Echo", {Variant(1)}), EOleSysError);
