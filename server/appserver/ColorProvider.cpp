@@ -109,19 +109,11 @@ std::string TColorProvider::NextPacket(int count) {
         std::string sql = "SELECT ";
         for (std::size_t i = 0; i < p.body.key.size(); ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
         for (const Rule& r : body_) sql += ", " + r.cases + " AS " + r.name;
-        sql += " FROM $$" + p.body.table + " " + p.body.table + p.body.joins + " WHERE (";
-        for (std::size_t i = 0; i < keyCount; ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
-        sql += ") IN (VALUES ";
+        std::vector<int> keyAt;
+        for (std::size_t i = 0; i < keyCount; ++i) keyAt.push_back(static_cast<int>(i));
         SqlParams params;
-        for (std::size_t r = cursor_; r < end; ++r) {
-            sql += r == cursor_ ? "(" : ", (";
-            for (std::size_t i = 0; i < keyCount; ++i) {
-                sql += i ? ", ?" : "?";
-                params.push_back(rows_[r][i]);
-            }
-            sql += ")";
-        }
-        sql += ")";
+        sql += " FROM $$" + p.body.table + " " + p.body.table + p.body.joins + " WHERE " +
+               LineCondition(p.body, rows_, cursor_, end, keyAt, params);
         for (auto& line : c_.db().QueryLimited(sql, params, ClientReadLimits()).rows) {
             std::string key;
             for (std::size_t i = 0; i < keyCount; ++i) key += VarToStr(line[i]) + '\x01';

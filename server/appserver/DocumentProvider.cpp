@@ -66,20 +66,9 @@ std::string TDocumentProvider::NextPacket(int count) {
     // The lines of every header of the packet in one statement, grouped by the header's key.
     std::unordered_map<std::string, std::vector<Row>> lines;
     if (end > cursor_) {
-        std::string sql = "SELECT " + SelectList(p.body) + " FROM $$" + p.body.table + " " + p.body.table + p.body.joins +
-                          " WHERE (";
-        for (std::size_t i = 0; i < keyCount; ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
-        sql += ") IN (VALUES ";
         SqlParams params;
-        for (std::size_t r = cursor_; r < end; ++r) {
-            sql += r == cursor_ ? "(" : ", (";
-            for (std::size_t i = 0; i < keyCount; ++i) {
-                sql += i ? ", ?" : "?";
-                params.push_back(rows_[r][static_cast<std::size_t>(keyAt[i])]);
-            }
-            sql += ")";
-        }
-        sql += ") ORDER BY ";
+        std::string sql = "SELECT " + SelectList(p.body) + " FROM $$" + p.body.table + " " + p.body.table + p.body.joins +
+                          " WHERE " + LineCondition(p.body, rows_, cursor_, end, keyAt, params) + " ORDER BY ";
         for (std::size_t i = 0; i < p.body.key.size(); ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
         const TFieldDefs& lineDefs = defs_[defs_.IndexOf(p.body.nestedName)].ChildDefs();
         std::vector<int> lineKeyAt;
@@ -100,14 +89,17 @@ std::string TDocumentProvider::NextPacket(int count) {
     for (; cursor_ < end; ++cursor_) {
         const Row& row = rows_[cursor_];
         w.BeginRow();
-        for (std::size_t i = 0; i < headerCols; ++i) w.Set(static_cast<int>(i), row[i]);
+        // A new row starts all null.
+        for (std::size_t i = 0; i < headerCols; ++i)
+            if (!row[i].IsNull()) w.Set(static_cast<int>(i), row[i]);
         TPacketWriter& body = w.Nested(nested);
         std::string key;
         for (std::size_t i = 0; i < keyCount; ++i) key += VarToStr(row[static_cast<std::size_t>(keyAt[i])]) + '\x01';
         if (auto it = lines.find(key); it != lines.end())
             for (const Row& line : it->second) {
                 body.BeginRow();
-                for (std::size_t i = 0; i < bodyCols; ++i) body.Set(static_cast<int>(i), line[i]);
+                for (std::size_t i = 0; i < bodyCols; ++i)
+                    if (!line[i].IsNull()) body.Set(static_cast<int>(i), line[i]);
                 body.EndRow();
             }
         w.EndRow();

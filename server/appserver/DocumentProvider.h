@@ -12,6 +12,7 @@
 // Lines always take the keys of their header.
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ private:
     bool LoadStored(const DocumentTableDef& t, const std::vector<Variant>& key, Row& stored);
     void RequireUnchanged(const DocumentTableDef& t, const TDeltaRecord& r, const Row& stored);
     std::string AssignNumber(const TDeltaRecord& r, const std::string& proposed);
-    void Insert(const DocumentTableDef& t, const TDeltaRecord& r, const std::map<std::string, Variant>& forced);
+    void Insert(const DocumentTableDef& t, const TDeltaRecord& r, const std::map<std::string, Variant>& forced,
+                bool batch = false);
     void Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key);
     void Delete(const DocumentTableDef& t, const std::vector<Variant>& key);
     std::vector<Variant> KeyOf(const DocumentTableDef& t, const TDeltaRecord& r, bool useNew) const;
@@ -75,7 +77,24 @@ private:
     std::size_t cursor_ = 0;
     bool queried_ = false;
 
+    // New lines wait here and go in through one prepared statement: a thousand-line document
+    // is not a thousand statements to parse.
+    struct PendingRows {
+        std::string table;
+        std::string columns;
+        std::vector<SqlParams> rows;
+    };
+    void Flush();
+
+    // The table's stored columns, and where each is in a delta level's fields (-1: absent).
+    const std::vector<const ProviderColumn*>& Stored(const DocumentTableDef& t);
+    const std::vector<int>& FieldsOf(const DocumentTableDef& t, const TDeltaRecord& r);
+    std::map<const DocumentTableDef*, std::vector<const ProviderColumn*>> stored_;
+    std::map<std::pair<const DocumentTableDef*, const TFieldDefs*>, std::vector<int>> fieldsOf_;
+
     std::unique_ptr<Transaction> tx_;
+    PendingRows pending_;
+    std::set<std::string> newKeys_;  // keys of lines inserted by this change log
     std::map<const TDeltaRecord*, HeaderState> headers_;
     std::string assigned_;
 };

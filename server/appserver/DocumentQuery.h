@@ -13,4 +13,9 @@ namespace tv {
 SqlRows QueryDocuments(HubConnection& c, const std::string& selectList, const std::string& condition,
                        const std::string& order);
 
+// The lines of the header rows [from, to) (header keys at keyAt) as a condition the body's key
+// index answers: the last header key in a list per value of the others, "A = ? AND B IN (?, ...)".
+std::string LineCondition(const DocumentTableDef& body, const std::vector<std::vector<Variant>>& rows,
+                          std::size_t from, std::size_t to, const std::vector<int>& keyAt, SqlParams& params);
+
 }  // namespace tv

@@ -49,20 +49,56 @@ std::string TDocumentProvider::ApplyUpdates(std::string_view delta, int, int& er
     return TBaseProvider::ApplyUpdates(delta, 0, errorCount, ownerData);
 }
 
+const std::vector<const ProviderColumn*>& TDocumentProvider::Stored(const DocumentTableDef& t) {
+    auto it = stored_.find(&t);
+    if (it == stored_.end()) it = stored_.emplace(&t, t.StoredColumns()).first;
+    return it->second;
+}
+
+const std::vector<int>& TDocumentProvider::FieldsOf(const DocumentTableDef& t, const TDeltaRecord& r) {
+    const auto key = std::make_pair(&t, &r.FieldDefs());
+    auto it = fieldsOf_.find(key);
+    if (it == fieldsOf_.end()) {
+        std::vector<int> at;
+        for (const auto* c : Stored(t)) at.push_back(r.FieldIndex(c->name));
+        it = fieldsOf_.emplace(key, std::move(at)).first;
+    }
+    return it->second;
+}
+
 void TDocumentProvider::BeginApply(Variant&) {
+    fieldsOf_.clear();  // field definitions live as long as one delta
     headers_.clear();
     assigned_.clear();
+    pending_ = PendingRows();
+    newKeys_.clear();
     tx_ = std::make_unique<Transaction>(c_.db());
 }
 
+void TDocumentProvider::Flush() {
+    if (pending_.rows.empty()) return;
+    PendingRows p = std::move(pending_);
+    pending_ = PendingRows();
+    std::string marks;
+    for (std::size_t i = 0; i < p.rows.front().size(); ++i) marks += i ? ", ?" : "?";
+    c_.db().ExecMany("INSERT INTO $$" + p.table + " (" + p.columns + ") VALUES (" + marks + ")", p.rows);
+}
+
 void TDocumentProvider::CommitApply() {
-    tx_->Commit();
+    try {
+        Flush();
+        tx_->Commit();
+    } catch (...) {
+        tx_.reset();  // rolls back
+        throw;
+    }
     tx_.reset();
     if (!assigned_.empty()) c_.seqNo = assigned_;
     headers_.clear();
 }
 
 void TDocumentProvider::RollbackApply() {
+    pending_ = PendingRows();
     tx_.reset();
     headers_.clear();
 }
@@ -101,9 +137,10 @@ bool TDocumentProvider::LoadStored(const DocumentTableDef& t, const std::vector<
 }
 
 void TDocumentProvider::RequireUnchanged(const DocumentTableDef& t, const TDeltaRecord& r, const Row& stored) {
-    const auto cols = t.StoredColumns();
+    const auto& cols = Stored(t);
+    const auto& at = FieldsOf(t, r);
     for (std::size_t i = 0; i < cols.size(); ++i) {
-        const int f = r.FieldIndex(cols[i]->name);
+        const int f = at[i];
         if (f < 0 || !(r.FieldDefs()[f].ProviderFlags & pfInWhere)) continue;
         if (!SameValue(r.OldValue(f), stored[i])) Refuse(kErrRecordChanged, c_.Message("000009"), cols[i]->name);
     }
@@ -151,30 +188,45 @@ std::string TDocumentProvider::AssignNumber(const TDeltaRecord& r, const std::st
 }
 
 void TDocumentProvider::Insert(const DocumentTableDef& t, const TDeltaRecord& r,
-                               const std::map<std::string, Variant>& forced) {
+                               const std::map<std::string, Variant>& forced, bool batch) {
     std::string cols, marks;
     SqlParams params;
-    for (const auto* c : t.StoredColumns()) {
+    const auto& stored = Stored(t);
+    const auto& at = FieldsOf(t, r);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const ProviderColumn* c = stored[i];
         Variant v;
         if (auto it = forced.find(c->name); it != forced.end()) {
             v = it->second;
         } else {
-            const int f = r.FieldIndex(c->name);
-            if (f < 0) continue;
-            v = r.NewValue(f);
+            if (at[i] < 0) continue;
+            v = r.NewValue(at[i]);
         }
         cols += (cols.empty() ? "" : ", ") + c->name;
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(v.IsEmpty() ? Variant::Null() : v);
     }
+    if (batch) {
+        if (pending_.table != t.table || pending_.columns != cols) {
+            Flush();
+            pending_.table = t.table;
+            pending_.columns = cols;
+        }
+        pending_.rows.push_back(std::move(params));
+        return;
+    }
+    Flush();
     c_.db().Exec("INSERT INTO $$" + t.table + " (" + cols + ") VALUES (" + marks + ")", params);
 }
 
 void TDocumentProvider::Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key) {
     std::string sets;
     SqlParams params;
-    for (const auto* c : t.StoredColumns()) {
-        const int f = r.FieldIndex(c->name);
+    const auto& stored = Stored(t);
+    const auto& at = FieldsOf(t, r);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const ProviderColumn* c = stored[i];
+        const int f = at[i];
         if (f < 0 || !r.Changed(f) || !(r.FieldDefs()[f].ProviderFlags & pfInUpdate)) continue;
         sets += (sets.empty() ? "" : ", ") + c->name + " = ?";
         const Variant v = r.NewValue(f);
@@ -196,6 +248,8 @@ void TDocumentProvider::Delete(const DocumentTableDef& t, const std::vector<Vari
 }
 
 void TDocumentProvider::ApplyRecord(const TDeltaRecord& r) {
+    // Whatever reads or changes stored rows must see the lines waiting to go in.
+    if (!(r.Parent() && r.Kind() == TDeltaKind::Insert)) Flush();
     if (r.Parent()) ApplyLine(r);
     else ApplyHeader(r);
 }
@@ -294,9 +348,13 @@ void TDocumentProvider::ApplyLine(const TDeltaRecord& r) {
     if (r.Kind() == TDeltaKind::Insert) {
         std::vector<Variant> key = KeyOf(t, r, true);
         for (std::size_t i = 0; i < h.keys.size() && i < key.size(); ++i) key[i] = h.keys[i];
+        const std::string text = KeyText(key);
+        // A new document's lines can only clash among themselves; an existing one's also with
+        // its stored lines.
         Row stored;
-        if (LoadStored(t, key, stored)) Refuse(kErrKeyViolation, c_.Message("000002", {KeyText(key)}), t.table);
-        Insert(t, r, forced);
+        if (!newKeys_.insert(text).second || (!h.inserted && (Flush(), LoadStored(t, key, stored))))
+            Refuse(kErrKeyViolation, c_.Message("000002", {text}), t.table);
+        Insert(t, r, forced, true);
         return;
     }
     const std::vector<Variant> key = KeyOf(t, r, false);

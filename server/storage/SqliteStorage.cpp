@@ -269,6 +269,17 @@ void SqliteStorage::Exec(std::string_view sql, const SqlParams& params) {
     Run(st, false);
 }
 
+void SqliteStorage::ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
+    if (rows.empty()) return;
+    Statement st = Prepare(sql, nullptr);
+    for (const auto& params : rows) {
+        sqlite3_reset(st.stmt);
+        sqlite3_clear_bindings(st.stmt);
+        Bind(st, params);
+        Run(st, false);
+    }
+}
+
 void SqliteStorage::ExecScript(std::string_view sql) {
     const std::string text = ResolveCompanyTables(ToDb(sql), company_, company_.empty() ? std::string() : company_ + ".");
     char* err = nullptr;

@@ -38,6 +38,7 @@ public:
     void ExecScript(std::string_view sql) override;
     bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept override;
     SqlRows Query(std::string_view sql, const SqlParams& params = {}) override;
+    void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) override;
     std::int64_t ChangedRows() const override;
 
     SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;

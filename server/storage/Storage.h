@@ -69,6 +69,10 @@ public:
     virtual void ExecScript(std::string_view sql) = 0;
     virtual bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept = 0;
     virtual SqlRows Query(std::string_view sql, const SqlParams& params = {}) = 0;
+    // One statement run once per parameter row, in order (a back end may prepare it once).
+    virtual void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
+        for (const auto& params : rows) Exec(sql, params);
+    }
     virtual std::int64_t ChangedRows() const = 0;
 
     // Client statements. QueryLimited runs exactly one read-only statement that reads only the

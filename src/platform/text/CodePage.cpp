@@ -277,6 +277,11 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
 {
     const int from = Resolve(fromCodePage), to = Resolve(toCodePage);
     if (from == to) return std::string(text);
+    // These pages all keep 7-bit ASCII as it is, and most stored texts are codes, dates and numbers.
+    auto asciiPage = [](int cp) { return cp == CP_GB || cp == CP_BIG5 || cp == 437 || cp == CP_UTF8; };
+    if (asciiPage(from) && asciiPage(to) &&
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
     return WideToMultiByte(MultiByteToWide(text, from), to);
 }
 
