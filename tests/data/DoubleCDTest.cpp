@@ -93,6 +93,10 @@ TEST_F(DoubleCDTest, OpeningNestsTheLinesInTheirHeader) {
     ASSERT_TRUE(dm->cdsMain->Locate("TK002", Variant("20240112001")));
     EXPECT_EQ(dm->cdsBody1->RecordCount(), 1);
     EXPECT_EQ(Line(dm, "TL004"), "EQ-004");
+    // The demo colour rules colour a body column: the lines' colour texts follow their header.
+    ASSERT_TRUE(dm->cdsBodyColor->Active());
+    EXPECT_NE(dm->cdsBodyColor->FindField("TL008"), nullptr);
+    EXPECT_EQ(dm->cdsBodyColor->RecordCount(), dm->cdsMainColor->Locate("TK002", Variant("20240112001")) ? 1 : -1);
     // The scan cursor follows the same header without moving the lines.
     ASSERT_TRUE(dm->BodyCursor->Active());
     EXPECT_EQ(dm->BodyCursor->RecordCount(), 1);
