@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Types.h"
 
 namespace tv {
 
@@ -87,9 +88,6 @@ enum class TDataEvent : std::uint8_t {
     deParentScroll,
 };
 using enum TDataEvent;
-
-enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
-using enum TAlignment;
 
 // Locate options, combinable with |.
 enum TLocateOption : unsigned { loCaseInsensitive = 1u, loPartialKey = 2u };

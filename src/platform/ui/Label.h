@@ -1,13 +1,13 @@
 #pragma once
 // Static text.
 
+#include "platform/base/Types.h"
 #include "platform/ui/Control.h"
 
 class QLabel;
 
 namespace tv {
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 class TLabel : public TControl {
