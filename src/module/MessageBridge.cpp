@@ -1,8 +1,11 @@
 #include "module/MessageBridge.h"
 
+#include "language/CodeTable.h"
+
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ModalService.h"
 #include "runtime/KlMsg.h"
 #include "session/Brokers.h"
 
@@ -21,6 +24,10 @@ void InstallCodedMessages() {
         ctx.systemCodePage = IntToStr(SystemCodePage());
         return ShowCodedMessage(ctx, kind, code, args, abortOnCancel, defaultButton);
     });
+}
+
+void InstallCodeTableMessages() {
+    SetCodeTableMessageHook([](const std::string& message) { ShowMessage(message); });
 }
 
 }  // namespace tv

@@ -6,4 +6,7 @@ namespace tv {
 // owning form and conversion mode of the broker's form.
 void InstallCodedMessages();
 
+// Has the code table converter report a missing table file in a plain message box.
+void InstallCodeTableMessages();
+
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "language/CodeTable.h"
 #include "module/DLLFunc.h"
 #include "module/MessageBridge.h"
 #include "module/ModuleProbe.h"
@@ -9,11 +10,15 @@
 namespace tv {
 namespace {
 
+// The extended BIG5 conversion is in force from loading the library to unloading it.
 struct StartUp {
     StartUp() {
+        InstallExtendedBIG5();
         InstallCodedMessages();
+        InstallCodeTableMessages();
         if (std::getenv("TV_RVMI32C_PROBE")) frmRadicalClass = &TfrmModuleProbe::StaticClass();
     }
+    ~StartUp() { RemoveExtendedBIG5(); }
 } startUp;
 
 }  // namespace
