@@ -94,11 +94,11 @@ std::vector<TableDef> BuildTables() {
                   T("TL014", 1, "approval code, copied from TK004"), T("TL021", 4, "preceding document type"),
                   T("TL022", 11, "preceding document number"), T("TL023", 4, "preceding line number"),
                   T("TL024", 20, "item of the preceding line (INVMB)"), T("TL025", 60, "item name"),
-                  T("TL026", 60, "item specification"), T("TL027", 6, "department (CMSME)")},
+                  T("TL026", 60, "item model and size"), T("TL027", 6, "department (CMSME)")},
                  {"TL001", "TL002", "TL003"}});
     t.push_back({"EQTMJ", S::Company, K::Master, "Equipment",
                  {T("MJ001", 10, "plant"), T("MJ002", 20, "equipment code"), T("MJ003", 60, "equipment name"),
-                  T("MJ004", 60, "specification"), T("MJ005", 10, "equipment category (EQTMC)"),
+                  T("MJ004", 60, "model and size"), T("MJ005", 10, "equipment category (EQTMC)"),
                   T("MJ006", 6, "department keeping it (CMSME)"), T("MJ007", 10, "keeper (CMSMV)"),
                   T("MJ008", 8, "purchase date YYYYMMDD"), T("MJ009", 1, "status: 1 in use, 2 idle, 3 scrapped"),
                   T("MJ010", 60, "location"), T("MJ011", 60, "maker"), T("MJ012", 30, "model"),
@@ -207,7 +207,7 @@ std::vector<TableDef> BuildTables() {
 
     // ---- Company database: items and preceding documents -----------------------------------
     t.push_back({"INVMB", S::Company, K::Master, "Items",
-                 {T("MB001", 20, "item code"), T("MB002", 60, "item name"), T("MB003", 60, "specification"),
+                 {T("MB001", 20, "item code"), T("MB002", 60, "item name"), T("MB003", 60, "model and size"),
                   T("MB004", 4, "stock unit"), T("MB005", 255, "document of the item in the document vault"),
                   T("MB006", 10, "document version")},
                  {"MB001"}});
@@ -219,7 +219,7 @@ std::vector<TableDef> BuildTables() {
                  {"TF001", "TF002"}});
     t.push_back({"MOCTG", S::Company, K::Document, "Production receipts: lines",
                  {T("TG001", 4, "document type"), T("TG002", 11, "document number"), T("TG003", 4, "line number"),
-                  T("TG004", 20, "item"), T("TG005", 60, "item name"), T("TG006", 60, "specification"), F("TG007", "quantity")},
+                  T("TG004", 20, "item"), T("TG005", 60, "item name"), T("TG006", 60, "model and size"), F("TG007", "quantity")},
                  {"TG001", "TG002", "TG003"}});
     t.push_back({"MOCTH", S::Company, K::Document, "Subcontract receipts: header (family 59)",
                  {T("TH001", 4, "document type"), T("TH002", 11, "document number"), T("TH003", 8, "date YYYYMMDD"),
@@ -227,7 +227,7 @@ std::vector<TableDef> BuildTables() {
                  {"TH001", "TH002"}});
     t.push_back({"MOCTI", S::Company, K::Document, "Subcontract receipts: lines",
                  {T("TI001", 4, "document type"), T("TI002", 11, "document number"), T("TI003", 4, "line number"),
-                  T("TI004", 20, "item"), T("TI005", 60, "item name"), T("TI006", 60, "specification"), F("TI007", "quantity")},
+                  T("TI004", 20, "item"), T("TI005", 60, "item name"), T("TI006", 60, "model and size"), F("TI007", "quantity")},
                  {"TI001", "TI002", "TI003"}});
     t.push_back({"PURTG", S::Company, K::Document, "Purchase receipts: header (family 34)",
                  {T("TG001", 4, "document type"), T("TG002", 11, "document number"), T("TG003", 8, "date YYYYMMDD"),
@@ -235,7 +235,7 @@ std::vector<TableDef> BuildTables() {
                  {"TG001", "TG002"}});
     t.push_back({"PURTH", S::Company, K::Document, "Purchase receipts: lines",
                  {T("TH001", 4, "document type"), T("TH002", 11, "document number"), T("TH003", 4, "line number"),
-                  T("TH004", 20, "item"), T("TH005", 60, "item name"), T("TH006", 60, "specification"), F("TH007", "quantity")},
+                  T("TH004", 20, "item"), T("TH005", 60, "item name"), T("TH006", 60, "model and size"), F("TH007", "quantity")},
                  {"TH001", "TH002", "TH003"}});
     t.push_back({"COPMA", S::Company, K::Master, "Customers",
                  {T("MA001", 10, "customer code"), T("MA002", 20, "short name"), T("MA003", 60, "full name")}, {"MA001"}});
