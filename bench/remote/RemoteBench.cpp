@@ -45,7 +45,7 @@ void BuildInstallation() {
     const char* dsn = std::getenv("TV_PG_TEST_DSN");
     if (dsn && *dsn) {
         g_scratchDb = "tvbench_" + std::to_string(rd());
-        tv::PostgresStorage::Open(dsn)->ExecScript("CREATE DATABASE " + g_scratchDb);
+        tv::PostgresStorage::ExecMaintenance(dsn, "CREATE DATABASE " + g_scratchDb);
         g_db.type = tv::DatabaseType::Postgres;
         g_db.connectString = std::string(dsn) + " dbname=" + g_scratchDb;
     } else {
@@ -213,10 +213,9 @@ int main() {
     daemon.Stop();
     daemon.Wait();
     if (!g_scratchDb.empty()) {
-        tv::PostgresStorage::Open(std::getenv("TV_PG_TEST_DSN"))
-            ->ExecScript("DROP DATABASE IF EXISTS " + g_scratchDb + " WITH (FORCE)");
-        auto admin = tv::PostgresStorage::Open(std::getenv("TV_PG_TEST_DSN"));
-        admin->ExecScript("DROP ROLE IF EXISTS " + g_scratchDb + "_writer, " + g_scratchDb + "_reader");
+        const char* dsn = std::getenv("TV_PG_TEST_DSN");
+        tv::PostgresStorage::ExecMaintenance(dsn, "DROP DATABASE IF EXISTS " + g_scratchDb + " WITH (FORCE)");
+        tv::PostgresStorage::ExecMaintenance(dsn, "DROP ROLE IF EXISTS " + g_scratchDb + "_writer, " + g_scratchDb + "_reader");
     } else {
         std::error_code ec;
         fs::remove_all(g_db.dataDir, ec);

@@ -120,6 +120,16 @@ std::unique_ptr<PostgresStorage> PostgresStorage::Open(const std::string& connin
     return db;
 }
 
+void PostgresStorage::ExecMaintenance(const std::string& conninfo, const std::string& sql) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    std::unique_ptr<PostgresStorage> holder(conn ? new PostgresStorage(conn) : nullptr);
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        throw EStorageError("Cannot connect to PostgreSQL: " + Trim(conn ? PQerrorMessage(conn) : "out of memory"),
+                            SqlStateCode("08001"));
+    PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+    holder->RunSimple(sql);
+}
+
 PostgresStorage::PostgresStorage(PGconn* conn) : conn_(conn) {}
 
 PostgresStorage::~PostgresStorage() { PQfinish(conn_); }

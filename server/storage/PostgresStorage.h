@@ -34,6 +34,9 @@ public:
     // fails; the message never contains the password.
     static std::unique_ptr<PostgresStorage> Open(const std::string& conninfo);
     ~PostgresStorage() override;
+    // Runs statements (CREATE DATABASE and the like) on a connection that is not an
+    // installation: nothing is created there first.
+    static void ExecMaintenance(const std::string& conninfo, const std::string& sql);
 
     std::string BackendName() const override { return "postgres"; }
     int SqlDialect() const override { return 1; }

@@ -31,14 +31,12 @@ public:
     PgScratchDatabase() {
         std::random_device rd;
         name_ = "tvt_" + std::to_string(rd()) + "_" + std::to_string(rd());
-        auto admin = PostgresStorage::Open(PgTestDsn());
-        admin->ExecScript("CREATE DATABASE " + name_);
+        PostgresStorage::ExecMaintenance(PgTestDsn(), "CREATE DATABASE " + name_);
     }
     ~PgScratchDatabase() {
         try {
-            auto admin = PostgresStorage::Open(PgTestDsn());
-            admin->ExecScript("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-            admin->ExecScript("DROP ROLE IF EXISTS " + name_ + "_writer, " + name_ + "_reader");
+            PostgresStorage::ExecMaintenance(PgTestDsn(), "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+            PostgresStorage::ExecMaintenance(PgTestDsn(), "DROP ROLE IF EXISTS " + name_ + "_writer, " + name_ + "_reader");
         } catch (const std::exception& e) {
             ADD_FAILURE() << "cannot drop the scratch database: " << e.what();
         }
