@@ -73,7 +73,7 @@ TEST_P(CheckCatalogueTest, ChecksAnswerFoundAndTheValuesAtThePositionsTheProgram
         {"CMSMP", "51", {"1", "20240111", "20240115"}, true, {{1, "2"}}},
         {"CMSMP", "51", {"1", "20240115", "20240115"}, true, {{1, "0"}}},
         {"CMSMP", "51", {"1", "20240101", "20240107"}, true, {{1, "3"}}},  // New Year's Day and a weekend
-        // Preceding lines fill item, name and specification.
+        // Preceding lines fill item, name and model/size.
         {"MOCTG", "07", {"5801", "20240105001", "0001"}, true, {{1, "A-100"}, {2, "轴承"}, {3, "6204-2RS"}}},
         {"MOCTI", "11", {"5901", "20240108001", "0001"}, true, {{1, "A-200"}, {2, "齿轮"}, {3, "M2 Z40"}}},
         {"PURTH", "17", {"3401", "20240109001", "0001"}, true, {{1, "B-300"}, {2, "润滑油"}, {3, "46# 18L"}}},
