@@ -100,7 +100,7 @@ public:
     void NumberFieldSetText(TField& sender, const std::string& text);
     void MoneyFieldGetText(TField& sender, std::string& text, bool displayText);
     void NumberFieldGetText(TField& sender, std::string& text, bool displayText);
-    // Halves away from zero: the value moved 1e-12 away from zero, formatted and read back.
+    // Halves away from zero on the value's decimal text (15 significant digits).
     static double RoundTo(double value, int decimals);
 
     // --- cdsMain events ---

@@ -95,6 +95,17 @@ std::string AfterPoint(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// The code page of stored texts: the system's when it is a double-byte one, else GB, in which
+// the system's data is written.
+int TextCodePage() {
+    const int cp = SystemCodePage();
+    return cp == CP_GB || cp == CP_BIG5 ? cp : CP_GB;
+}
+
+}  // namespace
+
 bool SetFieldValue(TField* field, const std::string& text, bool asEditText) {
     if (!field) return false;
     const bool readOnly = field->ReadOnly();
@@ -108,9 +119,10 @@ bool SetFieldValue(TField* field, const std::string& text, bool asEditText) {
             const int size = field->Size();
             if (t != ftMemo && size > 0 && static_cast<int>(value.size()) > size) {
                 // Walk the characters so that a trail byte is never taken for a lead byte.
+                const int cp = TextCodePage();
                 int i = 0;
-                while (i < size - 1) i += IsLeadByte(static_cast<unsigned char>(value[i])) ? 2 : 1;
-                if (i == size - 1 && IsLeadByte(static_cast<unsigned char>(value[i]))) value.resize(size - 1);
+                while (i < size - 1) i += IsLeadByte(static_cast<unsigned char>(value[i]), cp) ? 2 : 1;
+                if (i == size - 1 && IsLeadByte(static_cast<unsigned char>(value[i]), cp)) value.resize(size - 1);
             }
             field->SetAsString(value);
         }
@@ -312,16 +324,22 @@ void TdmRadical::FillNullFields(TDataSet& ds) {
         if (!text && !number) continue;
         auto validate = std::exchange(f->OnValidate, nullptr);
         auto change = std::exchange(f->OnChange, nullptr);
+        // Read-only fields too: a null would otherwise reach the server's NOT NULL columns.
+        const bool readOnly = f->ReadOnly();
+        f->SetReadOnly(false);
+        auto restore = [&] {
+            f->SetReadOnly(readOnly);
+            f->OnValidate = std::move(validate);
+            f->OnChange = std::move(change);
+        };
         try {
             if (text) f->SetAsString("");
             else f->SetAsInteger(0);
         } catch (...) {
-            f->OnValidate = std::move(validate);
-            f->OnChange = std::move(change);
+            restore();
             throw;
         }
-        f->OnValidate = std::move(validate);
-        f->OnChange = std::move(change);
+        restore();
     }
 }
 

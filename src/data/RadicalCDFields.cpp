@@ -140,7 +140,9 @@ void TdmRadical::DateTimeFieldGetText(TField& sender, std::string& text, bool) {
         text = FormatDateTimeStyle(DateFormatType, DateSeparator, sender.AsDateTime());
         return;
     }
-    const std::string s = Trim(sender.AsString());
+    std::string s = Trim(sender.AsString());
+    // The audit dates hold the day alone; it is midnight of that day, not a time without a day.
+    if (s.size() == 8) s += "000000000";
     if (!s.empty()) text = FormatDateTimeStyle(DateFormatType, DateSeparator, DateTimeFromStamp(s));
 }
 

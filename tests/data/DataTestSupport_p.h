@@ -1,0 +1,262 @@
+#pragma once
+// What the data-module tests share: a demo installation reached the way the program reaches it
+// (client settings naming 127.0.0.1, the build's automation registry, the host's services in
+// this process), a small document form implementing the form side, and a recorder of the
+// coded messages the modules show.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/BaseCD.h"
+#include "data/FormLink.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/net/SocketConnection.h"
+#include "platform/text/CodePage.h"
+#include "schema/DemoData.h"
+#include "services/AuthService.h"
+#include "services/HostServices.h"
+#include "session/Brokers.h"
+#include "storage/SqliteStorage.h"
+
+namespace tv::test {
+
+namespace fs = std::filesystem;
+
+inline fs::path FreshFolder(const std::string& tag) {
+    std::random_device rd;
+    fs::path p = fs::temp_directory_path() / ("tv-dm-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(p);
+    return p;
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A text in GB from a UTF-8 literal, and back.
+inline std::string G(const char* utf8) { return FromUtf8(utf8, CP_GB); }
+
+// --- coded messages ---
+
+struct ShownMessage {
+    std::string kind, code;
+    std::vector<std::string> args;
+};
+
+// Records every coded message and answers from a queue (OK when empty); a "W" message asked to
+// abort on cancel aborts when the answer is not OK, as the message service does.
+class MessageRecorder {
+public:
+    MessageRecorder() {
+        previous_ = SetCodedMessageHandler([this](TBrokers&, const std::string& kind, const std::string& code,
+                                                   const std::vector<FormatArg>& args, bool abortOnCancel, int) {
+            ShownMessage m{kind, code, {}};
+            for (const FormatArg& a : args) m.args.push_back(Format("%s", {a}));
+            shown.push_back(m);
+            int answer = 1;
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.pop_front();
+            }
+            if (abortOnCancel && answer != 1) Abort();
+            return answer;
+        });
+    }
+    ~MessageRecorder() { SetCodedMessageHandler(previous_); }
+    std::string Codes() const {
+        std::string s;
+        for (const auto& m : shown) s += (s.empty() ? "" : " ") + m.kind + ";" + m.code;
+        return s;
+    }
+
+    std::vector<ShownMessage> shown;
+    std::deque<int> answers;  // 1 OK, 2 Cancel
+
+private:
+    CodedMessageHandler previous_;
+};
+
+// --- the form side ---
+
+class TTestForm : public TComponent, public IFormLink {
+public:
+    explicit TTestForm(TComponent* owner) : TComponent(owner) {}
+    static const TClassInfo& StaticClass() {
+        static const TClassInfo info = ClassBuilder<TTestForm>("TTestForm", &TComponent::StaticClass()).Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    // Conversions: identity unless a test sets them.
+    std::function<std::string(const std::string&)> toDisplay, fromDisplay;
+    TFormMode mode = fmBrowse;
+    bool headCheck = true, bodyCheck = true;
+    int recordChanges = 0, headerPosts = 0, bodySummaries = 0;
+    bool throwOnRecordChange = false;
+    std::vector<std::string> errorBoxes;
+    std::map<int, std::string> panels;
+    std::string nextNumber = "20240101001";
+    bool autoConfirm = false, printAfterSave = false;
+
+    Variant ToDisplay(const Variant& v) const override {
+        return toDisplay && v.IsStr() ? Variant(toDisplay(v.AsString())) : v;
+    }
+    Variant FromDisplay(const Variant& v) const override {
+        return fromDisplay && v.IsStr() ? Variant(fromDisplay(v.AsString())) : v;
+    }
+    Variant FromDatabase(const Variant& v) const override { return ToDisplay(v); }
+    Variant ToDatabase(const Variant& v) const override { return FromDisplay(v); }
+    std::string UICodePage() const override { return "936"; }
+    std::string GetLangText(const std::string&, const std::string& ident, bool, const std::string& def) const override {
+        auto it = translations.find(ident);
+        return it == translations.end() ? def : it->second;
+    }
+    std::uintptr_t WindowHandle() const override { return 0; }
+    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+    void ShowMessageBox(const std::string& text, const std::string&, TFormMessageIcon) override {
+        errorBoxes.push_back(text);
+    }
+    TFormMode FormMode() const override { return mode; }
+    bool CheckHeadRecord() override { return headCheck; }
+    bool CheckBodyRecord() override { return bodyCheck; }
+    void RecordChanged() override {
+        ++recordChanges;
+        if (throwOnRecordChange) throw Exception("form failed");
+    }
+    void HeaderPosted() override { ++headerPosts; }
+    std::string AssignDocumentNumber() override { return nextNumber; }
+    std::string AssignedNumber() const override { return nextNumber; }
+    void SetAutoConfirm(bool on) override { autoConfirm = on; }
+    void SetPrintAfterSave(bool on) override { printAfterSave = on; }
+    void ApplyUserDefaults(TClientDataSet&, bool) override {}
+    const TUDFFields* UDFDefinitions(const std::string&, const std::string&) override { return nullptr; }
+    bool ColorManaged() const override { return false; }
+    bool RefreshColorData(const std::string&, const std::string&) override { return false; }
+    bool RefreshColorDataByKey() override { return false; }
+    std::string LastCondition() const override { return {}; }
+    std::string LastOrder() const override { return {}; }
+    TColorComponents* HeadColorRules() override { return nullptr; }
+    TColorComponents* BodyColorRules() override { return nullptr; }
+    Variant CurrentKeyValues() const override { return {}; }
+    bool HoldsPassCondition() const override { return false; }
+    bool IsHeadRecordSelected() override { return false; }
+    void ClearHeadSelection() override {}
+    bool HeadTitleSortAllowed() const override { return true; }
+    bool GridComboItems(const std::string&, std::vector<std::string>&) const override { return false; }
+    void ShowBodySummary() override { ++bodySummaries; }
+    bool BodyTitleSortAllowed() const override { return true; }
+    std::string CarryOverFields() const override { return {}; }
+    void FocusFirstBodyColumn() override {}
+    bool IsHeaderPageActive() const override { return true; }
+    bool IsBodyGridActive() const override { return false; }
+    void SetStatusPanelText(int panel, const std::string& text) override { panels[panel] = text; }
+
+    std::map<std::string, std::string> translations;
+};
+
+// --- the installation ---
+
+// A demo installation per test, copied from one built per suite; the client settings name the
+// local machine, so the modules create the application server in this process.
+class DemoInstallationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        demo_ = new fs::path(FreshFolder("demo"));
+        auto db = SqliteStorage::Open(*demo_);
+        LoadDemoData(*db);
+        // Logins are enabled by a stored hash; a cheap one is enough for tests.
+        CodePageScope utf8(*db, kUtf8CodePage);
+        for (const auto& user : DemoUsers())
+            db->Exec("UPDATE KLBMA SET MA005 = ? WHERE MA001 = ?", {HashPassword("secret-" + user, 1000), user});
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(*demo_, ec);
+        delete demo_;
+        demo_ = nullptr;
+    }
+    void SetUp() override {
+        dir_ = FreshFolder("run");
+        fs::create_directories(dir_ / "data");
+        for (const auto& f : fs::directory_iterator(*demo_)) fs::copy(f.path(), dir_ / "data" / f.path().filename());
+        const std::string client = (dir_ / "client").string() + "/";
+        WriteFile(dir_ / "client" / "VeltraneC.ini",
+                  "[Server Information]\r\nComputerName=" + address_ + "\r\nServerPort=" + std::to_string(port_) + "\r\n");
+        WriteFile(dir_ / "registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath=" + client + "\n");
+        setenv("TV_DATA_DIR", (dir_ / "data").c_str(), 1);
+        setenv("TV_AUTOMATION_REGISTRY", TV_AUTOMATION_INI, 1);
+        setenv("TV_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The installation's company database, for setting up and checking.
+    std::unique_ptr<Storage> Db() const {
+        auto db = SqliteStorage::Open(dir_ / "data");
+        db->OpenCompany(kDemoDatabase);
+        db->SetCodePage(kUtf8CodePage);
+        return db;
+    }
+    std::string One(const std::string& sql, const SqlParams& params = {}) const {
+        SqlRows r = Db()->Query(sql, params);
+        return r.empty() || r.rows[0][0].IsNull() ? std::string("<none>") : VarToStr(r.rows[0][0]);
+    }
+
+    static fs::path* demo_;
+    fs::path dir_;
+    std::string address_ = "127.0.0.1";
+    int port_ = 211;
+};
+
+inline fs::path* DemoInstallationTest::demo_ = nullptr;
+
+// A document form with its broker logged in through the host's services, and its data modules.
+struct Session {
+    explicit Session(const std::string& user = "admin", const std::string& program = "RVMI32")
+        : services(std::make_unique<THostServices>(user, kDemoCompany)) {
+        form = Construct<TTestForm>(nullptr);
+        broker = Construct<TBrokers>(form);
+        broker->UserID = user;
+        broker->CompanyID = kDemoCompany;
+        broker->DatabaseName = kDemoDatabase;
+        broker->ProgramID = program;
+        broker->HostObject = services->HostObject();
+        broker->ConnectServices();
+        broker->LoadSystemValues();
+    }
+    ~Session() { Free(form); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // A module owned by the form, connected like the form connects it.
+    template <class M>
+    M* Connected() {
+        M* dm = Construct<M>(form);
+        dm->Brokers = broker;
+        dm->MIDAS->SetServerName("HubSrv1.Class1");
+        dm->cdsMain->ProviderName = "pvdMain";
+        EXPECT_TRUE(dm->ConnectServer());
+        broker->UserGroup = broker->GetServerValue("USER_GROUP");
+        dm->RefreshToday();
+        return dm;
+    }
+
+    std::unique_ptr<THostServices> services;
+    TTestForm* form = nullptr;
+    TBrokers* broker = nullptr;
+};
+
+}  // namespace tv::test
