@@ -1,0 +1,98 @@
+#pragma once
+// TdmRVMI32: the data module of the running-volume documents. A header (EQTTK: document type,
+// number, date, approval and e-sign state) carries one line per piece of equipment (EQTTL:
+// previous and current cut-off, the period's running volume, the cumulative volume before and
+// after). Its resource defines every field; its handlers check what the user enters against the
+// server and propose the period's running volume from the equipment's daily rate:
+//
+//   auto* dm = Construct<TdmRVMI32>(form);      // form implements IFormLink
+//   dm->Brokers = broker;
+//   dm->ConnectServer();
+//   dm->cdsMain->Append();                      // date today, not approved, EntryChecks on
+//   dm->cdsMain->FieldByName("TK001").SetAsString("R501");   // numbered by the form
+//   dm->cdsBody1->Append();                     // cut-off now
+//   dm->cdsBody1->FieldByName("TL004").SetAsString("EQ-001"); // TL008 proposed
+//
+// Refusals are coded messages through the broker followed by a silent abort.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/DoubleCD.h"
+#include "platform/text/DateTime.h"
+
+namespace tv {
+
+class TdmRVMI32 : public TdmDouble {
+public:
+    explicit TdmRVMI32(TComponent* owner);
+    ~TdmRVMI32() override;
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    // A typed running volume must be positive; off while the module proposes one itself.
+    bool EntryChecks = false;
+    // The local clock of the cut-off defaults and typed times (tests fix it).
+    std::function<TDateTime()> Clock;
+
+    // The combo items of the approval code (TK004, TL014) and of the e-sign status (TK008):
+    // "code:text<tab>code", texts in GB.
+    static const std::vector<std::string>& ApprovalCodeItems();
+    static const std::vector<std::string>& SignStatusItems();
+
+    void SetNewRecordDefaults() override;
+    void SetBodyDefaults() override;
+
+    // --- header handlers ---
+    void cdsMainTK001Validate(TField& sender);
+    void cdsMainTK002Validate(TField& sender);
+    void cdsMainTK003Validate(TField& sender);
+    void cdsMainTK010Validate(TField& sender);
+
+    // --- time of day of a cut-off ("HHMMSSZZZ"); not the root module's date-time handler ---
+    void DateTimeFieldGetText(TField& sender, std::string& text, bool displayText);
+    void DateTimeSetText(TField& sender, const std::string& text);
+    void DateTimeFieldValidate(TField& sender);
+    // target := date text + time text when both are present.
+    void PostDateTimeField(TField& date, TField& time, TField& target);
+
+    // --- body handlers ---
+    void cdsBody1TL004Validate(TField& sender);
+    void cdsBody1TL006C1Validate(TField& sender);
+    void cdsBody1TL006C2Validate(TField& sender);
+    void cdsBody1TL007C1Validate(TField& sender);
+    void cdsBody1TL007C2Validate(TField& sender);
+    void cdsBody1TL008Validate(TField& sender);
+    void cdsBody1TL009Validate(TField& sender);
+    void cdsBody1TL012Validate(TField& sender);
+    void cdsBody1TL021Validate(TField& sender);
+    void cdsBody1TL022Validate(TField& sender);
+    void cdsBody1TL023Validate(TField& sender);
+    void cdsBody1TL027Validate(TField& sender);
+    void cdsBody1BeforePost(TDataSet& dataSet);
+
+    // Proposes the current line's running volume. equipment: the counted "EQTMJ" answer;
+    // ruleKey: the field being validated, whose text keys the day-count rule.
+    void ComputeRunningVolume(const Variant& equipment, const std::string& baseDate, TField& ruleKey);
+
+    void AfterConstruction() override;
+
+protected:
+    std::string LocalDate() const;   // "yyyymmdd"
+    std::string LocalTime() const;   // "hhnnsszzz"
+    // A program text (GB) through the form's code converter.
+    std::string DisplayText(const char* text) const;
+    // The department mismatch text: the first line of the form's hidden memo "mo1".
+    std::string DepartmentMismatchText() const;
+    // Coded message, the focus to `focus` when given, then the silent abort.
+    [[noreturn]] void Refuse(const std::string& code, const std::vector<FormatArg>& args, TField* focus = nullptr);
+
+private:
+    TField& Head(const char* name) const;
+    TField& Line(const char* name) const;
+    // Person code: the name field follows, an unknown code stands only when the user confirms.
+    void ValidatePerson(TField& sender, const char* nameField);
+};
+
+}  // namespace tv
