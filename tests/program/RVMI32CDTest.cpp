@@ -260,7 +260,33 @@ TEST_F(RVMI32CDTest, TheDepartmentMustBeThePrecedingDocumentsDepartment) {
     // A preceding number the statement finds nothing for leaves the department free.
     ASSERT_TRUE(EnterLine(dm, "TL022", "20240105999"));
     EXPECT_TRUE(EnterLine(dm, "TL027", "D03"));
+    // A quote in the number stays inside its SQL string: it matches no document either.
+    ASSERT_TRUE(EnterLine(dm, "TL022", "x'OR'1'='1"));
+    EXPECT_TRUE(EnterLine(dm, "TL027", "D02"));
     EXPECT_TRUE(TakeCodes().empty());
+}
+
+TEST_F(RVMI32CDTest, AnExistingDocumentChecksTypedVolumesOnlyWhenTheLineIsPosted) {
+    TdmRVMI32* dm = Open();
+    ASSERT_TRUE(dm->cdsMain->Locate("TK002", Variant("20240112001")));
+    FormOf(dm).mode = fmEdit;
+    dm->cdsMain->Edit();
+    ASSERT_TRUE(dm->RefreshBodyCursor());
+    dm->cdsBody1->Edit();
+    // No proposal has run in this session yet: the typed value stands for now.
+    EXPECT_FALSE(dm->EntryChecks);
+    ASSERT_TRUE(EnterLine(dm, "TL008", "0"));
+    EXPECT_DOUBLE_EQ(Number(dm, "TL010"), 800);
+    EXPECT_FALSE(PostLine(dm));
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"E 000032"});
+    // After a proposal the typed value is checked at once.
+    ASSERT_TRUE(EnterLine(dm, "TL007C1", "2024/01/13"));
+    EXPECT_TRUE(dm->EntryChecks);
+    EXPECT_FALSE(EnterLine(dm, "TL008", "-1"));
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"E 100455"});
+    ASSERT_TRUE(EnterLine(dm, "TL008", "75"));
+    EXPECT_DOUBLE_EQ(Number(dm, "TL010"), 875);
+    EXPECT_TRUE(PostLine(dm));
 }
 
 TEST_F(RVMI32CDTest, GridCombosShowTheCodesTexts) {
