@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the provider did not deliver every document\n");
         return 1;
     }
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 9;
     if (doOpen) {
         if (FetchPackets(server) != kDocuments) {
             std::fprintf(stderr, "the packets did not hold every document\n");

@@ -30,25 +30,51 @@ std::string TDocumentProvider::SelectList(const DocumentTableDef& t) const {
         switch (c.source) {
             case ColumnSource::Stored: cols += t.table + "." + c.name; break;
             case ColumnSource::Sql: cols += TranslateClientSql(c.expression) + " AS " + c.name; break;
-            case ColumnSource::UserName: cols += "NULL AS " + c.name; break;
+            case ColumnSource::Part:
+            case ColumnSource::Lookup: cols += "NULL AS " + c.name; break;
         }
     }
     return cols;
 }
 
 void TDocumentProvider::FillLookedUp(const DocumentTableDef& t, Row& row) {
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        const auto& c = t.columns[i];
-        if (c.source != ColumnSource::UserName) continue;
-        std::size_t from = 0;
-        while (from < t.columns.size() && !SameText(t.columns[from].name, c.expression)) ++from;
-        const Variant& user = row.at(from);
-        row[i] = user.IsBlank() ? Variant::Null() : Variant(c_.UserName(user.AsString()));
+    auto& derived = derived_[&t];
+    if (derived.empty() && !t.columns.empty()) {
+        derived.push_back({-1, -1});  // marks the table as prepared
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
+            const auto& c = t.columns[i];
+            if (c.source != ColumnSource::Part && c.source != ColumnSource::Lookup) continue;
+            int from = 0;
+            while (from < static_cast<int>(t.columns.size()) && !SameText(t.columns[static_cast<std::size_t>(from)].name, c.from))
+                ++from;
+            derived.push_back({static_cast<int>(i), from});
+        }
+    }
+    for (std::size_t d = 1; d < derived.size(); ++d) {
+        const auto [at, from] = derived[d];
+        const ProviderColumn& c = t.columns[static_cast<std::size_t>(at)];
+        const Variant& v = row.at(static_cast<std::size_t>(from));
+        Variant& out = row[static_cast<std::size_t>(at)];
+        if (v.IsBlank()) continue;  // the select gave NULL already
+        const std::string text = VarToStr(v);
+        if (c.source == ColumnSource::Part) {
+            const std::size_t start = static_cast<std::size_t>(c.start - 1);
+            out = Variant(start < text.size() ? text.substr(start, static_cast<std::size_t>(c.length)) : std::string());
+            continue;
+        }
+        auto key = std::make_pair(&c, text);
+        auto it = looked_.find(key);
+        if (it == looked_.end()) {
+            SqlRows r = c_.db().Query(c.lookup, {v});
+            it = looked_.emplace(std::move(key), r.empty() ? Variant::Null() : r.rows[0][0]).first;
+        }
+        out = it->second;
     }
 }
 
 void TDocumentProvider::RunQuery() {
     const DocumentTableDef& h = c_.Program().header;
+    looked_.clear();  // names are read again for every query
     rows_ = QueryDocuments(c_, SelectList(h), condition_, order_).rows;
     for (Row& r : rows_) FillLookedUp(h, r);
     cursor_ = 0;
@@ -67,7 +93,10 @@ std::string TDocumentProvider::NextPacket(int count) {
     std::unordered_map<std::string, std::vector<Row>> lines;
     if (end > cursor_) {
         SqlParams params;
-        std::string sql = "SELECT " + SelectList(p.body) + " FROM $$" + p.body.table + " " + p.body.table + p.body.joins +
+        bool joined = false;
+        for (const auto& c : p.body.columns) joined = joined || c.source == ColumnSource::Sql;
+        std::string sql = "SELECT " + SelectList(p.body) + " FROM $$" + p.body.table + " " + p.body.table +
+                          (joined ? p.body.joins : std::string()) +
                           " WHERE " + LineCondition(p.body, rows_, cursor_, end, keyAt, params) + " ORDER BY ";
         for (std::size_t i = 0; i < p.body.key.size(); ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
         const TFieldDefs& lineDefs = defs_[defs_.IndexOf(p.body.nestedName)].ChildDefs();

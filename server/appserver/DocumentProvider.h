@@ -74,6 +74,8 @@ private:
     TFieldDefs defs_;
     std::string condition_, order_;
     std::vector<Row> rows_;
+    std::map<std::pair<const ProviderColumn*, std::string>, Variant> looked_;
+    std::map<const DocumentTableDef*, std::vector<std::pair<int, int>>> derived_;  // (column, its source)
     std::size_t cursor_ = 0;
     bool queried_ = false;
 

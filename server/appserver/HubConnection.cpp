@@ -111,13 +111,4 @@ std::string HubConnection::Message(const std::string& code, const std::vector<st
     return out;
 }
 
-std::string HubConnection::UserName(const std::string& user) {
-    if (user.empty()) return {};
-    auto it = userNames_.find(user);
-    if (it != userNames_.end()) return it->second;
-    SqlRows r = storage_->Query("SELECT MA002 FROM KLBMA WHERE MA001 = ?", {user});
-    std::string name = r.empty() || r.rows[0][0].IsNull() ? std::string() : r.rows[0][0].AsString();
-    return userNames_[user] = name;
-}
-
 }  // namespace tv

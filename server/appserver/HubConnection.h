@@ -65,8 +65,6 @@ public:
 
     // A catalogue message in the session's code page, "%s" replaced by the arguments in order.
     std::string Message(const std::string& code, const std::vector<std::string>& args = {});
-    // Names of users for looked-up name columns (users are not readable by client SQL).
-    std::string UserName(const std::string& user);
 
 private:
     std::unique_ptr<Storage> storage_;
@@ -74,7 +72,6 @@ private:
     const ProgramDef* program_;
     RightsProfile rights_;
     std::string serverValues_;
-    std::map<std::string, std::string> userNames_;
 };
 
 }  // namespace tv

@@ -28,8 +28,13 @@ DocumentTableDef TableOf(const std::string& name, std::string joins, std::vector
     d.table = name;
     d.key = t->key;
     d.joins = std::move(joins);
-    for (const ColumnDef& c : t->AllColumns())
-        d.columns.push_back({c.name, ColumnSource::Stored, {}, FieldTypeOf(c.type), c.type == ColumnType::Text ? c.size : 0});
+    for (const ColumnDef& c : t->AllColumns()) {
+        ProviderColumn col;
+        col.name = c.name;
+        col.type = FieldTypeOf(c.type);
+        col.size = c.type == ColumnType::Text ? c.size : 0;
+        d.columns.push_back(std::move(col));
+    }
     for (auto& c : extra) d.columns.push_back(std::move(c));
     d.statusField = std::move(status);
     d.nestedName = std::move(nested);
@@ -39,19 +44,44 @@ DocumentTableDef TableOf(const std::string& name, std::string joins, std::vector
 std::vector<ProgramDef> BuildPrograms() {
     ProgramDef rv;
     rv.program = "RVMI32";
+    auto column = [](const char* name, ColumnSource source, std::string expression, int size) {
+        ProviderColumn c;
+        c.name = name;
+        c.source = source;
+        c.expression = std::move(expression);
+        c.size = size;
+        return c;
+    };
+    auto part = [&](const char* name, const char* from, int start, int length, int size) {
+        ProviderColumn c = column(name, ColumnSource::Part,
+                                  "SUBSTRING(EQTTL." + std::string(from) + "," + std::to_string(start) + "," +
+                                      std::to_string(length) + ")",
+                                  size);
+        c.from = from;
+        c.start = start;
+        c.length = length;
+        return c;
+    };
+    auto lookup = [&](const char* name, std::string expression, const char* from, const char* sql, int size) {
+        ProviderColumn c = column(name, ColumnSource::Lookup, std::move(expression), size);
+        c.from = from;
+        c.lookup = sql;
+        return c;
+    };
+    // Users are not client-readable: the approver's name is never part of a client's select.
     rv.header = TableOf("EQTTK",
                         " LEFT JOIN $$CMSMQ CMSMQ ON CMSMQ.MQ001 = EQTTK.TK001"
                         " LEFT JOIN $$CMSMV CMSMV ON CMSMV.MV001 = EQTTK.TK010",
-                        {{"TK001C", ColumnSource::Sql, "CMSMQ.MQ002", ftString, 20},
-                         {"TK005C", ColumnSource::UserName, "TK005", ftString, 30},
-                         {"TK010C", ColumnSource::Sql, "CMSMV.MV002", ftString, 30}},
+                        {column("TK001C", ColumnSource::Sql, "CMSMQ.MQ002", 20),
+                         lookup("TK005C", "", "TK005", "SELECT MA002 FROM KLBMA WHERE MA001 = ?", 30),
+                         column("TK010C", ColumnSource::Sql, "CMSMV.MV002", 30)},
                         "TK004");
+    // The lines' looked-up columns are filled in by the provider; the join stays in the select
+    // text because the query form's body filter uses it.
     rv.body = TableOf("EQTTL", " LEFT JOIN $$CMSMV CMSMV ON CMSMV.MV001 = EQTTL.TL012",
-                      {{"TL006C1", ColumnSource::Sql, "SUBSTRING(EQTTL.TL006,1,8)", ftString, 16},
-                       {"TL006C2", ColumnSource::Sql, "SUBSTRING(EQTTL.TL006,9,9)", ftString, 17},
-                       {"TL007C1", ColumnSource::Sql, "SUBSTRING(EQTTL.TL007,1,8)", ftString, 16},
-                       {"TL007C2", ColumnSource::Sql, "SUBSTRING(EQTTL.TL007,9,9)", ftString, 17},
-                       {"TL012C", ColumnSource::Sql, "CMSMV.MV002", ftString, 30}},
+                      {part("TL006C1", "TL006", 1, 8, 16), part("TL006C2", "TL006", 9, 9, 17),
+                       part("TL007C1", "TL007", 1, 8, 16), part("TL007C2", "TL007", 9, 9, 17),
+                       lookup("TL012C", "CMSMV.MV002", "TL012", "SELECT MV002 FROM $$CMSMV WHERE MV001 = ?", 30)},
                       "TL014", "qryBody");
     rv.typeField = "TK001";
     rv.numberField = "TK002";
@@ -68,7 +98,7 @@ std::string Joined(const std::vector<std::string>& items) {
 std::string SelectText(const DocumentTableDef& t) {
     std::string cols = "SELECT " + t.table + ".*";
     for (const auto& c : t.columns)
-        if (c.source == ColumnSource::Sql) cols += ", " + c.expression + " AS " + c.name;
+        if (c.source != ColumnSource::Stored && !c.expression.empty()) cols += ", " + c.expression + " AS " + c.name;
     return cols + " FROM $$" + t.table + " " + t.table + t.joins;
 }
 

@@ -16,17 +16,23 @@
 namespace tv {
 
 enum class ColumnSource {
-    Stored,    // a column of the table; read, compared and written back
-    Sql,       // an expression over the table and its joins; read only
-    UserName,  // the name of the user in the column `expression` names (users are not client-readable)
+    Stored,  // a column of the table; read, compared and written back
+    Sql,     // an expression over the table and its joins, evaluated by the query; read only
+    Part,    // bytes [start, start + length) (1-based) of the stored column `source`; read only
+    Lookup,  // the first value of `lookup` for the stored column `source`, cached per query
 };
 
+// `expression` is what the forms see of a read-only column in the server values' select texts
+// (empty: not listed); Part and Lookup columns are filled in by the provider, not the database.
 struct ProviderColumn {
     std::string name;
     ColumnSource source = ColumnSource::Stored;
-    std::string expression;  // Sql: the expression; UserName: the stored column holding the user
+    std::string expression;
     TFieldType type = ftString;
     int size = 0;
+    std::string from;    // Part, Lookup: the stored column
+    int start = 1, length = 0;  // Part
+    std::string lookup;  // Lookup: a statement with one parameter
 };
 
 struct DocumentTableDef {

@@ -94,7 +94,10 @@ SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), i
         fs::create_directories(dataDir_, ec);
         file = (dataDir_ / "system.db").string();
     }
-    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A Storage is one connection used by one thread at a time, so SQLite's own locking of every
+    // call (a mutex per column read) buys nothing here.
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
