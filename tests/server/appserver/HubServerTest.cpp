@@ -125,5 +125,24 @@ TEST_F(HubServerTest, RecordTotalFollowsTheLastQueryAndTheTopRowLimit) {
     EXPECT_EQ(server.Call("GetRecCount").AsInteger(), 1);
 }
 
+TEST_F(HubServerTest, BaseDataRightsLimitLinesWhoseEquipmentIsOutOfUse) {
+    const Variant prefix("D11_"), condition("EQTTL.TL001='R501' and EQTTL.TL002='20240112001'");
+    auto answer = [&](const Variant& server) {
+        const Variant a = server.Call("GetBaseLimitedRecs", {prefix, condition, Variant(1)});
+        if (a.IsBlank()) return std::string("not limited");
+        std::string s = a[0].AsString() + ":";
+        for (int i = a[1].LowBound(1); i <= a[1].HighBound(1); ++i) s += "[" + a[1][i].AsString() + "]";
+        return s;
+    };
+    EXPECT_EQ(answer(Server("admin")), "not limited");  // BaseLimited is N
+    Variant manager = Server("manager");
+    EXPECT_EQ(answer(manager), "1:[R501-20240112001-0001]");
+    EXPECT_EQ(manager.Call("GetBaseLimitedRecs", {prefix, Variant("EQTTL.TL002='new'"), Variant(2)}).IsBlank(), true);
+    EXPECT_TRUE(manager.Call("GetBaseLimitedRecs", {Variant("H11_"), condition, Variant(1)}).IsBlank());
+    Db()->Exec("UPDATE $$EQTMJ SET MJ009 = '3' WHERE MJ002 = 'EQ-004'");  // scrapped
+    EXPECT_EQ(answer(manager), "0:");
+    EXPECT_THROW(manager.Call("GetBaseLimitedRecs", {prefix, Variant("1=1) OR (1=1"), Variant(1)}), EOleException);
+}
+
 }  // namespace
 }  // namespace tv::test
