@@ -308,15 +308,15 @@ TEST_F(RVMI32CDTest, GridCombosShowTheCodesTexts) {
 
 TEST_F(RVMI32CDTest, TheGridShowsTheBodyColumnsInOrderWithTheirCaptions) {
     TdmRVMI32* dm = Open();
-    std::vector<std::string> shown;
+    std::vector<std::string> shown;  // name=caption, "(RO)" for the columns the user cannot type in
     for (TField* f : dm->cdsBody1->Fields())
-        if (f->Visible()) shown.push_back(f->FieldName() + "=" + U(f->DisplayLabel()));
+        if (f->Visible()) shown.push_back(f->FieldName() + "=" + U(f->DisplayLabel()) + (f->ReadOnly() ? "(RO)" : ""));
     const std::vector<std::string> expected = {
-        "TL003=序号", "TL004=设备编号", "TL005=设备名称", "TL006C1=上次截止日期", "TL006C2=上次截止时间",
-        "TL007C1=本次截止日期", "TL007C2=本次截止时间", "TL008=本次运行量", "TL009=上次累计运行量 ",
-        "TL010=累计运行量", "TL011=运行量单位", "TL012=记录人", "TL012C=记录人名称", "TL013=备注",
-        "TL021=前置单别", "TL022=前置单号", "TL023=前置序号", "TL024=品号", "TL025=品名", "TL026=规格",
-        "TL027=部门编号"};
+        "TL003=序号", "TL004=设备编号", "TL005=设备名称(RO)", "TL006C1=上次截止日期(RO)",
+        "TL006C2=上次截止时间(RO)", "TL007C1=本次截止日期", "TL007C2=本次截止时间", "TL008=本次运行量",
+        "TL009=上次累计运行量 (RO)", "TL010=累计运行量(RO)", "TL011=运行量单位(RO)", "TL012=记录人",
+        "TL012C=记录人名称(RO)", "TL013=备注", "TL021=前置单别", "TL022=前置单号", "TL023=前置序号",
+        "TL024=品号(RO)", "TL025=品名(RO)", "TL026=规格(RO)", "TL027=部门编号"};
     EXPECT_EQ(shown, expected);
     // Every stored column of the server's lines has its field, so nothing is lost on save.
     for (TClientDataSet* ds : {static_cast<TClientDataSet*>(dm->cdsMain), static_cast<TClientDataSet*>(dm->cdsBody1)}) {
