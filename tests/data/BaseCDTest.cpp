@@ -385,6 +385,36 @@ TEST_F(NumberTest, FormatsGoOnlyWhereNoHandlerIs) {
     EXPECT_FALSE(ds->FieldByName("CODE").OnSetText) << "not a number field";
 }
 
+TEST_F(NumberTest, ACurrencyFieldReformatsItsAmountsWhenItChanges) {
+    dm->CurrencyCache["JPY"] = TCurrencySetting{"JPY", {2, 0, 2, 0}};
+    dm->CurrencyCache["RMB"] = TCurrencySetting{"RMB", {4, 2, 4, 2}};
+    dm->RegisterCurrencyField("cdsProbeCUR", cdtMoney, "cdsProbe:AMT");
+    TField& cur = ds->FieldByName("CUR");
+    TField& amt = ds->FieldByName("AMT");
+    dm->HookCurrencyField(cur);
+    amt.SetAsFloat(1234.5);
+    cur.SetAsString("JPY");
+    EXPECT_EQ(amt.GetPublished("EditFormat").AsString(), "##0.");
+    EXPECT_EQ(amt.DisplayText(), "1,235") << "no decimals for the yen, halves away from zero";
+    cur.SetAsString("RMB");
+    EXPECT_EQ(amt.GetPublished("EditFormat").AsString(), "##0.##");
+    EXPECT_EQ(amt.DisplayText(), "1,234.50");
+
+    // A currency field with a change handler of its own keeps it.
+    int own = 0;
+    TField& code = ds->FieldByName("CODE");
+    code.OnChange = [&own](TField&) { ++own; };
+    dm->HookCurrencyField(code);
+    code.SetAsString("x");
+    EXPECT_EQ(own, 1);
+}
+
+TEST_F(NumberTest, TheFormsReactionToAScrollNeverStopsIt) {
+    form->throwOnRecordChange = true;
+    EXPECT_NO_THROW(dm->cdsMainAfterScroll(*ds));
+    EXPECT_EQ(form->recordChanges, 1);
+}
+
 TEST_F(NumberTest, SelectTextsGiveTheQueryColumns) {
     dm->SetMainSelect("select MultiSelected, TK001 as Doc, TK002, TK003 from EQTTK where 1=1");
     EXPECT_EQ(dm->MainSelectColumns, "TK001 DOC, TK002, TK003");
