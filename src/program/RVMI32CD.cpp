@@ -39,28 +39,19 @@ constexpr const char* kDepartmentMismatch =
 
 constexpr const char* kCR = "\r";
 
-// Value k of a counted answer (element 0 the count) as text; "" beyond the count.
-std::string ValueText(const Variant& counted, int k) {
-    if (!counted.IsArray() || counted.ElementCount() == 0) return {};
-    const int low = counted.LowBound(1);
-    const int count = counted[low].IsBlank() ? 0 : counted[low].AsInteger();
-    if (k < 1 || k > count || low + k > counted.HighBound(1)) return {};
-    return VarToStr(counted[low + k]);
-}
-
-Variant ValueAt(const Variant& counted, int k) {
-    if (!counted.IsArray() || counted.ElementCount() == 0) return {};
-    const int low = counted.LowBound(1);
-    const int count = counted[low].IsBlank() ? 0 : counted[low].AsInteger();
-    if (k < 1 || k > count || low + k > counted.HighBound(1)) return {};
-    return counted[low + k];
-}
-
 int CountOf(const Variant& counted) {
     if (!counted.IsArray() || counted.ElementCount() == 0) return 0;
     const Variant& n = counted[counted.LowBound(1)];
     return n.IsBlank() ? 0 : n.AsInteger();
 }
+
+// Value k of a counted answer (element 0 the count); empty beyond the count.
+Variant ValueAt(const Variant& counted, int k) {
+    if (k < 1 || k > CountOf(counted) || counted.LowBound(1) + k > counted.HighBound(1)) return {};
+    return counted[counted.LowBound(1) + k];
+}
+
+std::string ValueText(const Variant& counted, int k) { return VarToStr(ValueAt(counted, k)); }
 
 // The first value of the first row of a SimpleSql answer; false for no rows.
 bool FirstRowValue(const Variant& rows, Variant& value) {
@@ -242,9 +233,9 @@ void TdmRVMI32::cdsMainTK001Validate(TField& sender) {
     }
     Form().SetAutoConfirm(ValueText(type, 11) == "Y");
     Form().SetPrintAfterSave(ValueText(type, 12) == "Y");
-    const bool signed_ = CheckCodeAndFill(
+    const bool needsSign = CheckCodeAndFill(
         sender, "ADMMQ", "N", VarArrayOf({Brokers ? Brokers->ProgramID : std::string(), sender.AsString()}), "", "02");
-    SetFieldValue(&Head("TK008"), signed_ ? "0" : "N");
+    SetFieldValue(&Head("TK008"), needsSign ? "0" : "N");
 }
 
 void TdmRVMI32::cdsMainTK002Validate(TField& sender) { CheckDuplicate(sender, "EQTTK", "E", "TK001,TK002", "01"); }
