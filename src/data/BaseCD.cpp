@@ -203,11 +203,7 @@ void TdmBase::SetDecimalGroup(int n, const std::string& spec) {
     if (!spec.empty()) ApplyNumberFormat(spec, GroupDecimals(n), false);
 }
 
-const std::string& TdmBase::DecimalGroupSpec(int n) const {
-    static thread_local std::string spec;
-    spec = DecimalGroups.Values(IntToStr(n));
-    return spec;
-}
+std::string TdmBase::DecimalGroupSpec(int n) const { return DecimalGroups.Values(IntToStr(n)); }
 
 int TdmBase::GroupDecimals(int n) const {
     if (n < 0 || n >= kGroupCount || DecimalGroups.IndexOfName(IntToStr(n)) < 0) return -1;

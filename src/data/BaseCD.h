@@ -90,7 +90,7 @@ public:
     // --- number display ---
     void SetDecimalGroup(int n, const std::string& spec);
     int GroupDecimals(int n) const;   // -1 for an undefined group
-    const std::string& DecimalGroupSpec(int n) const;
+    std::string DecimalGroupSpec(int n) const;
     int GetFieldDecimals(const std::string& fieldName, bool withCurrency = true);
     int GetCurrencyDecimals(const std::string& code, TCurrencyDigitType digitType);
     void RegisterCurrencyField(const std::string& currencyField, TCurrencyDigitType digitType, const std::string& spec);

@@ -184,8 +184,6 @@ void TdmRadical::AfterConstruction() {
         cdsSaveCondition->IndexDefs.Add("Index1", "NCONDITION;CREATOR;PROGRAMME", 0);
 }
 
-void TdmRadical::BeforeDestruction() { TDataModule::BeforeDestruction(); }
-
 IFormLink& TdmRadical::Form() const {
     if (auto* link = dynamic_cast<IFormLink*>(Owner())) return *link;
     return NeutralFormLink();

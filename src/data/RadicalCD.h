@@ -158,7 +158,6 @@ public:
                              const std::string& lookupNo = {}, const std::string& table = {});
 
     void AfterConstruction() override;
-    void BeforeDestruction() override;
 
 protected:
     // The stored text of sender after a look-up of table/number with the key values; false
