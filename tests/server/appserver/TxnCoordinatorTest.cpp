@@ -131,7 +131,9 @@ TEST_F(TxnCoordinatorTest, EveryRefusalIsACodedAnswerAndChangesNothing) {
         EXPECT_EQ(args, c.args) << c.name;
         EXPECT_FALSE(a.text.empty()) << c.name;
         for (const auto& arg : c.args) EXPECT_NE(a.text.find(arg), std::string::npos) << c.name << ": " << a.text;
-        if (!before.empty()) EXPECT_EQ(State(c.number), before) << c.name;
+        if (!before.empty()) {
+            EXPECT_EQ(State(c.number), before) << c.name;
+        }
         TearDown();
         SetUp();
     }
