@@ -58,7 +58,7 @@ void BuildInstallation() {
     sqlite3_stmt *h = nullptr, *l = nullptr;
     Check(sqlite3_prepare_v2(db,
                              "INSERT INTO EQTTK (TK001, TK002, TK003, TK004, TK005, TK006, TK007, TK008, TK009, TK010, TK011,"
-                             " COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG) VALUES ('R501', ?1, '20240301', 'N', '', 0, 0,"
+                             " COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG) VALUES ('R501', ?1, '20230301', 'N', '', 0, 0,"
                              " 'N', '设备运行量批量单据', 'E001', '20240301', 'DEMO', 'admin', 'ADMIN', '20240301', 1)",
                              -1, &h, nullptr),
           db, "prepare header");
@@ -102,7 +102,8 @@ Variant Connect() {
     return server;
 }
 
-const std::string kCondition = "EQTTK.TK003 = '20240301'";
+// The bulk documents carry a date of their own, so the demo documents stay out of the counts.
+const std::string kCondition = "EQTTK.TK003 = '20230301'";
 
 // Ours: the form's open and every further packet, into a client data set with nested lines.
 long OpenThroughProvider(const Variant& server) {
@@ -140,9 +141,9 @@ long RawSelect() {
     Check(sqlite3_open_v2((g_dir / "DEMO.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
     long values = 0;
     std::string sink;
-    for (const char* sql : {"SELECT * FROM EQTTK WHERE TK003 = '20240301' ORDER BY TK001, TK002",
+    for (const char* sql : {"SELECT * FROM EQTTK WHERE TK003 = '20230301' ORDER BY TK001, TK002",
                             "SELECT EQTTL.* FROM EQTTL JOIN EQTTK ON TK001 = TL001 AND TK002 = TL002"
-                            " WHERE TK003 = '20240301' ORDER BY TL001, TL002, TL003"}) {
+                            " WHERE TK003 = '20230301' ORDER BY TL001, TL002, TL003"}) {
         sqlite3_stmt* st = nullptr;
         Check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare");
         const int n = sqlite3_column_count(st);
