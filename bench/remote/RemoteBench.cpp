@@ -62,7 +62,7 @@ void BuildInstallation() {
     for (int d = 1; d <= kDocuments; ++d) {
         std::snprintf(no, sizeof no, "2024%07d", d);
         db->Exec("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, TK005, TK006, TK007, TK008, TK009, TK010, TK011,"
-                 " COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG) VALUES ('R501', ?, '20240301', 'N', '', 0, 0,"
+                 " COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG) VALUES ('R501', ?, '20230301', 'N', '', 0, 0,"
                  " 'N', '设备运行量批量单据', 'E001', '20240301', 'DEMO', 'admin', 'ADMIN', '20240301', 1)",
                  {std::string(no)});
         for (int i = 1; i <= kLinesPerDocument; ++i) {
@@ -91,7 +91,7 @@ long Fetch(const Variant& server, long* lines) {
     main.SetRemoteServer(server.AsDispatch());
     main.ProviderName = "pvdMain";
     main.PacketRecords = 40;
-    main.DataRequest(Variant::ArrayOf({Variant("EQTTK.TK003 = '20240301'"), Variant("")}));
+    main.DataRequest(Variant::ArrayOf({Variant("EQTTK.TK003 = '20230301'"), Variant("")}));
     main.Open();
     main.FetchAll();
     body.SetDataSetField(static_cast<tv::TDataSetField*>(&main.FieldByName("qryBody")));
