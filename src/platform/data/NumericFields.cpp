@@ -22,6 +22,18 @@ const std::string& TNumericField::TextFormat(bool displayText) const {
     return EditFormat;
 }
 
+void TNumericField::IntegerText(std::int64_t v, std::string& text, bool displayText) const {
+    const std::string& fmt = TextFormat(displayText);
+    text = fmt.empty() ? IntToStr(v) : FormatFloat(fmt, static_cast<double>(v));
+}
+
+void TNumericField::DecimalText(double v, bool money, std::string& text, bool displayText) const {
+    const std::string& fmt = TextFormat(displayText);
+    if (!fmt.empty()) text = FormatFloat(fmt, v);
+    else if (money) text = displayText ? FormatFloat("#,##0.00", v) : FloatToStrF(v, 2);
+    else text = FloatToStr(v);
+}
+
 // --- integers -----------------------------------------------------------------------------
 
 TIntegerField::TIntegerField(TFieldType type, std::int64_t lo, std::int64_t hi)
@@ -75,12 +87,8 @@ void TIntegerField::SetAsVariant(const Variant& v) {
 
 void TIntegerField::GetText(std::string& text, bool displayText) const {
     Cell c = Read();
-    if (c.null) {
-        text.clear();
-        return;
-    }
-    const std::string& fmt = TextFormat(displayText);
-    text = fmt.empty() ? IntToStr(c.i) : FormatFloat(fmt, static_cast<double>(c.i));
+    if (c.null) return text.clear();
+    IntegerText(c.i, text, displayText);
 }
 
 Variant TSmallintField::AsVariant() const {
@@ -138,12 +146,8 @@ void TLargeintField::SetAsVariant(const Variant& v) {
 
 void TLargeintField::GetText(std::string& text, bool displayText) const {
     Cell c = Read();
-    if (c.null) {
-        text.clear();
-        return;
-    }
-    const std::string& fmt = TextFormat(displayText);
-    text = fmt.empty() ? IntToStr(c.i) : FormatFloat(fmt, static_cast<double>(c.i));
+    if (c.null) return text.clear();
+    IntegerText(c.i, text, displayText);
 }
 
 // --- floats -------------------------------------------------------------------------------
@@ -193,10 +197,7 @@ void TFloatField::GetText(std::string& text, bool displayText) const {
         text.clear();
         return;
     }
-    const std::string& fmt = TextFormat(displayText);
-    if (!fmt.empty()) text = FormatFloat(fmt, c.d);
-    else if (IsCurrency) text = displayText ? FormatFloat("#,##0.00", c.d) : FloatToStrF(c.d, 2);
-    else text = FloatToStr(c.d);
+    DecimalText(c.d, IsCurrency, text, displayText);
 }
 
 Variant TCurrencyField::AsVariant() const {
@@ -247,11 +248,7 @@ void TBCDField::GetText(std::string& text, bool displayText) const {
         text.clear();
         return;
     }
-    const double d = Currency{c.i}.ToDouble();
-    const std::string& fmt = TextFormat(displayText);
-    if (!fmt.empty()) text = FormatFloat(fmt, d);
-    else if (IsCurrency) text = displayText ? FormatFloat("#,##0.00", d) : FloatToStrF(d, 2);
-    else text = FloatToStr(d);
+    DecimalText(Currency{c.i}.ToDouble(), IsCurrency, text, displayText);
 }
 
 // --- boolean ------------------------------------------------------------------------------

@@ -16,6 +16,9 @@ public:
 protected:
     using TField::TField;
     const std::string& TextFormat(bool displayText) const;
+    // The text of a value through the display or edit format; money shows two decimals.
+    void IntegerText(std::int64_t v, std::string& text, bool displayText) const;
+    void DecimalText(double v, bool money, std::string& text, bool displayText) const;
     std::string* FormatProperty(bool edit) override { return edit ? &EditFormat : &DisplayFormat; }
 };
 
