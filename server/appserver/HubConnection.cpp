@@ -5,21 +5,15 @@
 #include <ctime>
 #include <filesystem>
 
+#include "config/ServerSettings.h"
 #include "services/AuthService.h"
-#include "storage/SqliteStorage.h"
+#include "storage/Storage.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 
 namespace tv {
 
 namespace fs = std::filesystem;
-
-std::string InstallationDataFolder() {
-    if (const char* env = std::getenv("TV_DATA_DIR"); env && *env) return env;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) throw EServerError("No data folder: neither TV_DATA_DIR nor HOME is set");
-    return (fs::path(home) / ".local" / "share" / "tarvo").string();
-}
 
 std::string ServerToday() {
     const std::time_t now = std::time(nullptr);
@@ -31,10 +25,17 @@ std::string ServerToday() {
 }
 
 std::unique_ptr<Storage> OpenInstallation() {
-    const fs::path dir = InstallationDataFolder();
-    if (!fs::exists(dir / "system.db"))
-        throw EServerError("No installation in " + dir.string() + " (run tarvo-admin init first)");
-    return SqliteStorage::Open(dir);
+    const DatabaseSettings db = ServerSettings::Load(ServerSettings::DefaultFile()).database;
+    if (db.type == DatabaseType::Sqlite) {
+        if (db.dataDir.empty()) throw EServerError("No data folder: neither TV_DATA_DIR nor HOME is set");
+        if (!fs::exists(fs::path(db.dataDir) / "system.db"))
+            throw EServerError("No installation in " + db.dataDir + " (run tarvo-admin init first)");
+    }
+    try {
+        return OpenStorage(db);
+    } catch (const EStorageError& e) {
+        throw EServerError("Cannot open " + db.Describe() + ": " + e.what());
+    }
 }
 
 ConnectResult OpenConnection(const StorageFactory& storage, const std::string& program, const std::string& user,

@@ -16,12 +16,10 @@
 
 namespace tv {
 
-// Where the embedded installation lives: $TV_DATA_DIR, else ~/.local/share/tarvo (the folder
-// tarvo-admin init fills).
-std::string InstallationDataFolder();
 // The server's date "YYYYMMDD" (local time).
 std::string ServerToday();
-// A storage connection to the installation; raises EServerError when there is none.
+// A storage connection to the database the server settings name (ServerSettings::DefaultFile:
+// SQLite in $TV_DATA_DIR by default, or PostgreSQL); raises EServerError when there is none.
 std::unique_ptr<Storage> OpenInstallation();
 // Where a server object gets its storage connections: OpenInstallation in-process; a daemon
 // hands in its own (PostgreSQL, another data folder).

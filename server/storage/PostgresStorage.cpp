@@ -167,6 +167,12 @@ void PostgresStorage::EnsureRoles() {
         RunSimple("GRANT " + QuoteIdent(readerRole_) + " TO " + QuoteIdent(writerRole_) + "; GRANT " +
                   QuoteIdent(readerRole_) + ", " + QuoteIdent(writerRole_) + " TO CURRENT_USER");
         GrantSchema(kSystemSchema, false);
+        // A database copied or restored under another name keeps its company schemas, granted
+        // to the roles of the old name.
+        SqlRows schemas = Query("SELECT nspname FROM pg_namespace WHERE nspname NOT IN ('system', 'public',"
+                                " 'information_schema') AND left(nspname, 3) <> 'pg_'");
+        for (const auto& row : schemas.rows)
+            if (const std::string schema = row[0].AsString(); IsValidDatabaseName(schema)) GrantSchema(schema, true);
     }
     rolesReady_ = true;
 }

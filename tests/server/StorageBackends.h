@@ -28,10 +28,12 @@ inline const char* PgTestDsn() {
 // storage created for it, which belong to the cluster).
 class PgScratchDatabase {
 public:
-    PgScratchDatabase() {
+    // A copy of `copyOf` when given (which must have no open connection).
+    explicit PgScratchDatabase(const std::string& copyOf = {}) {
         std::random_device rd;
         name_ = "tvt_" + std::to_string(rd()) + "_" + std::to_string(rd());
-        PostgresStorage::ExecMaintenance(PgTestDsn(), "CREATE DATABASE " + name_);
+        PostgresStorage::ExecMaintenance(PgTestDsn(),
+                                         "CREATE DATABASE " + name_ + (copyOf.empty() ? "" : " TEMPLATE " + copyOf));
     }
     ~PgScratchDatabase() {
         try {

@@ -8,7 +8,7 @@
 namespace tv::test {
 namespace {
 
-class DocumentProviderTest : public HubTest {
+class DocumentProviderTest : public HubBackendTest {
 protected:
     // `count` documents of type R501 numbered 20240201001.., each with `lines` lines.
     void AddDocuments(int count, int lines, const std::string& creator = "admin", const std::string& group = "ADMIN") {
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(DocumentProviderTest, PacketsOfTheRequestedSizeCarryTheirLines) {
+TEST_P(DocumentProviderTest, PacketsOfTheRequestedSizeCarryTheirLines) {
     AddDocuments(95, 3);
     Variant server = Server();
     auto d = Open(server, "EQTTK.TK003 = '20240201'", "", 40);
@@ -69,7 +69,7 @@ TEST_F(DocumentProviderTest, PacketsOfTheRequestedSizeCarryTheirLines) {
     EXPECT_EQ(documents, 95);
 }
 
-TEST_F(DocumentProviderTest, LookedUpNamesAndDerivedDatesTravelReadOnly) {
+TEST_P(DocumentProviderTest, LookedUpNamesAndDerivedDatesTravelReadOnly) {
     Variant server = Server();
     auto d = Open(server, "EQTTK.TK002 = '20240110001'");
     ASSERT_EQ(d->main.RecordCount(), 1);
@@ -80,7 +80,7 @@ TEST_F(DocumentProviderTest, LookedUpNamesAndDerivedDatesTravelReadOnly) {
     EXPECT_EQ(U(d->body.FieldByName("TL012C").AsString()), "张伟");
 }
 
-TEST_F(DocumentProviderTest, ConditionsAndOrdersFromTheQueryForm) {
+TEST_P(DocumentProviderTest, ConditionsAndOrdersFromTheQueryForm) {
     AddDocuments(5, 2);
     Variant server = Server();
     struct Case {
@@ -108,7 +108,7 @@ TEST_F(DocumentProviderTest, ConditionsAndOrdersFromTheQueryForm) {
     }
 }
 
-TEST_F(DocumentProviderTest, FragmentsThatWouldLeaveTheQueryAreRefused) {
+TEST_P(DocumentProviderTest, FragmentsThatWouldLeaveTheQueryAreRefused) {
     Variant server = Server();
     const std::string refused[] = {
         "1=1) OR (1=1",                                          // closes the provider's parenthesis
@@ -134,7 +134,7 @@ TEST_F(DocumentProviderTest, FragmentsThatWouldLeaveTheQueryAreRefused) {
     EXPECT_EQ(Open(server)->main.RecordCount(), 2);
 }
 
-TEST_F(DocumentProviderTest, RecordRightsNarrowWhatAUserSees) {
+TEST_P(DocumentProviderTest, RecordRightsNarrowWhatAUserSees) {
     AddDocuments(2, 1, "clerk", "CLERK");  // 20240201001, 20240201002 by the clerk
     {
         auto db = Db();
@@ -166,6 +166,8 @@ TEST_F(DocumentProviderTest, RecordRightsNarrowWhatAUserSees) {
         EXPECT_EQ(Numbers(d->main), c.expected) << c.perRecord << c.group << c.others << c.groupList;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DocumentProviderTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

@@ -9,7 +9,7 @@
 namespace tv::test {
 namespace {
 
-class DocumentResolverTest : public HubTest {
+class DocumentResolverTest : public HubBackendTest {
 protected:
     struct Save {
         int errors = 0;
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(DocumentResolverTest, ChangedLinesAndHeadersAreSavedAndReadBack) {
+TEST_P(DocumentResolverTest, ChangedLinesAndHeadersAreSavedAndReadBack) {
     Variant server = Server();
     auto d = Open(server, "EQTTK.TK002 = '20240112001'");
     SetText(d->main, "TK009", G("复查"));
@@ -99,7 +99,7 @@ TEST_F(DocumentResolverTest, ChangedLinesAndHeadersAreSavedAndReadBack) {
     EXPECT_DOUBLE_EQ(again->body.FieldByName("TL008").AsFloat(), 61.5);
 }
 
-TEST_F(DocumentResolverTest, AChangeMadeByAnotherSessionComesBackAsAReconcileError) {
+TEST_P(DocumentResolverTest, AChangeMadeByAnotherSessionComesBackAsAReconcileError) {
     struct Case {
         const char* name;
         std::function<void(Document&)> first, second;
@@ -135,7 +135,7 @@ TEST_F(DocumentResolverTest, AChangeMadeByAnotherSessionComesBackAsAReconcileErr
     }
 }
 
-TEST_F(DocumentResolverTest, TheServerNumbersNewDocumentsAndSkipsANumberTakenMeanwhile) {
+TEST_P(DocumentResolverTest, TheServerNumbersNewDocumentsAndSkipsANumberTakenMeanwhile) {
     Variant one = Server(), two = Server();
     one.Call("SetIsSeq", {Variant(true)});
     two.Call("SetIsSeq", {Variant(true)});
@@ -155,7 +155,7 @@ TEST_F(DocumentResolverTest, TheServerNumbersNewDocumentsAndSkipsANumberTakenMea
     EXPECT_EQ(One(*db, "SELECT COUNT(*) FROM $$EQTTL WHERE TL001 LIKE '~%' OR TL002 LIKE '~%'"), "0");
 }
 
-TEST_F(DocumentResolverTest, ATakenNumberIsAKeyViolationWhenTheServerDoesNotNumber) {
+TEST_P(DocumentResolverTest, ATakenNumberIsAKeyViolationWhenTheServerDoesNotNumber) {
     struct Case {
         const char* type;
         bool isSeq;
@@ -180,7 +180,7 @@ TEST_F(DocumentResolverTest, ATakenNumberIsAKeyViolationWhenTheServerDoesNotNumb
     }
 }
 
-TEST_F(DocumentResolverTest, AFailureInTheMiddleLeavesTheDatabaseAsItWas) {
+TEST_P(DocumentResolverTest, AFailureInTheMiddleLeavesTheDatabaseAsItWas) {
     const int headers = Count("SELECT COUNT(*) FROM $$EQTTK");
     const int lines = Count("SELECT COUNT(*) FROM $$EQTTL");
     Variant server = Server();
@@ -205,7 +205,7 @@ TEST_F(DocumentResolverTest, AFailureInTheMiddleLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK009 = 'changed'"), 0);
 }
 
-TEST_F(DocumentResolverTest, ApprovalCodesKeysAndRightsAreGuarded) {
+TEST_P(DocumentResolverTest, ApprovalCodesKeysAndRightsAreGuarded) {
     struct Case {
         const char* name;
         const char* user;
@@ -254,6 +254,8 @@ TEST_F(DocumentResolverTest, ApprovalCodesKeysAndRightsAreGuarded) {
     EXPECT_EQ(Apply(*d).errors, 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL002 = '20240112001' AND TL014 = 'V'"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DocumentResolverTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

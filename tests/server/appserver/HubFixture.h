@@ -1,18 +1,23 @@
 #pragma once
-// A demo installation in a folder of its own for every test, reached the way the program
-// reaches it: TV_DATA_DIR names the folder and CreateOleObject finds libHubSrv.so through the
-// registration file of the build. The fixture itself opens the database only to set up and to
-// look at what the server wrote.
+// A demo installation of its own for every test, on each back end, reached the way the program
+// reaches it: the server settings file (TV_SERVER_INI) names the database and CreateOleObject
+// finds libHubSrv.so through the registration file of the build. The fixture itself opens the
+// database only to set up and to look at what the server wrote. "postgres" runs on copies of a
+// demo database on the cluster named by TV_PG_TEST_DSN and is skipped when that is not set.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "../StorageBackends.h"
 #include "platform/automation/Automation.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
@@ -20,7 +25,6 @@
 #include "platform/text/CodePage.h"
 #include "schema/DemoData.h"
 #include "services/AuthService.h"
-#include "storage/SqliteStorage.h"
 
 namespace tv::test {
 
@@ -33,31 +37,40 @@ inline fs::path FreshFolder(const std::string& tag) {
     return p;
 }
 
-class HubTest : public ::testing::Test {
+inline auto HubBackends() { return ::testing::Values(std::string("sqlite"), std::string("postgres")); }
+
+// HubTest runs on SQLite; HubBackendTest on the back end named by its parameter (HubBackends).
+template <class Base>
+class HubTestOn : public Base {
 protected:
-    static void SetUpTestSuite() {
-        demo_ = new fs::path(FreshFolder("demo"));
-        auto db = SqliteStorage::Open(*demo_);
-        LoadDemoData(*db);
-        CodePageScope utf8(*db, kUtf8CodePage);
-        // Logins are enabled by a stored hash; a cheap one is enough for tests.
-        for (const auto& user : DemoUsers())
-            db->Exec("UPDATE KLBMA SET MA005 = ? WHERE MA001 = ?", {HashPassword("secret-" + user, 1000), user});
-    }
     static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(*demo_, ec);
-        delete demo_;
+        for (auto& [backend, demo] : Demos()) {
+            std::error_code ec;
+            if (!demo.folder.empty()) fs::remove_all(demo.folder, ec);
+        }
+        Demos().clear();
     }
     void SetUp() override {
+        if (Postgres() && !PgTestDsn()) GTEST_SKIP() << "TV_PG_TEST_DSN is not set";
+        const DemoInstallation& demo = Demo();
         dir_ = FreshFolder("run");
-        for (const auto& f : fs::directory_iterator(*demo_)) fs::copy(f.path(), dir_ / f.path().filename());
+        std::ofstream ini(dir_ / "VeltraneS.ini");
+        ini << "[DBE Setting]\n";
+        if (Postgres()) {
+            pg_ = std::make_unique<PgScratchDatabase>(demo.pg->name());
+            ini << "MainDBType=POSTGRESQL\nMainConnectString=" << pg_->Dsn() << "\n";
+        } else {
+            for (const auto& f : fs::directory_iterator(demo.folder)) fs::copy(f.path(), dir_ / f.path().filename());
+            ini << "MainDBType=SQLITE\nDataDir=" << dir_.string() << "\n";
+        }
+        setenv("TV_SERVER_INI", (dir_ / "VeltraneS.ini").c_str(), 1);
         setenv("TV_DATA_DIR", dir_.c_str(), 1);
         setenv("TV_AUTOMATION_REGISTRY", TV_AUTOMATION_INI, 1);
     }
     void TearDown() override {
+        pg_.reset();
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
 
     // A server object connected for the program; fails the test when Connect refuses.
@@ -71,11 +84,19 @@ protected:
     }
     // The installation as the fixture sees it, for setting up and checking.
     std::unique_ptr<Storage> Db() {
-        auto db = SqliteStorage::Open(dir_);
+        std::unique_ptr<Storage> db =
+            Postgres() ? std::unique_ptr<Storage>(PostgresStorage::Open(pg_->Dsn())) : SqliteStorage::Open(dir_);
         db->OpenCompany("DEMO");
         db->SetCodePage(kUtf8CodePage);
         return db;
     }
+    std::string Backend() const {
+        if constexpr (std::is_base_of_v<::testing::WithParamInterface<std::string>, Base>)
+            return this->GetParam();
+        else
+            return "sqlite";
+    }
+    bool Postgres() const { return Backend() == "postgres"; }
     static std::string One(Storage& db, const std::string& sql, const SqlParams& params = {}) {
         SqlRows r = db.Query(sql, params);
         return r.empty() || r.rows[0][0].IsNull() ? std::string("<none>") : VarToStr(r.rows[0][0]);
@@ -102,10 +123,40 @@ protected:
         return d;
     }
 
-    static fs::path* demo_;
     fs::path dir_;
+    std::unique_ptr<PgScratchDatabase> pg_;
+
+private:
+    // The demo installation every test of a back end copies, built once per suite and back end.
+    struct DemoInstallation {
+        fs::path folder;
+        std::unique_ptr<PgScratchDatabase> pg;
+    };
+    static std::map<std::string, DemoInstallation>& Demos() {
+        static std::map<std::string, DemoInstallation> demos;
+        return demos;
+    }
+    const DemoInstallation& Demo() const {
+        DemoInstallation& demo = Demos()[Backend()];
+        if (!demo.folder.empty() || demo.pg) return demo;
+        std::unique_ptr<Storage> db;
+        if (Postgres()) {
+            demo.pg = std::make_unique<PgScratchDatabase>();
+            db = PostgresStorage::Open(demo.pg->Dsn());
+        } else {
+            demo.folder = FreshFolder("demo");
+            db = SqliteStorage::Open(demo.folder);
+        }
+        LoadDemoData(*db);
+        CodePageScope utf8(*db, kUtf8CodePage);
+        // Logins are enabled by a stored hash; a cheap one is enough for tests.
+        for (const auto& user : DemoUsers())
+            db->Exec("UPDATE KLBMA SET MA005 = ? WHERE MA001 = ?", {HashPassword("secret-" + user, 1000), user});
+        return demo;
+    }
 };
 
-inline fs::path* HubTest::demo_ = nullptr;
+using HubTest = HubTestOn<::testing::Test>;
+using HubBackendTest = HubTestOn<::testing::TestWithParam<std::string>>;
 
 }  // namespace tv::test

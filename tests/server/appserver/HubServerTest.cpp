@@ -10,7 +10,7 @@
 namespace tv::test {
 namespace {
 
-class HubServerTest : public HubTest {};
+class HubServerTest : public HubBackendTest {};
 
 std::string ValueOf(const std::string& lines, const std::string& name) {
     for (const auto& line : SplitString(lines, '\n')) {
@@ -29,7 +29,7 @@ int ConnectCode(const std::vector<std::string>& request) {
     return server.Call("Connect", {Variant::ArrayOf(items)}).AsInteger();
 }
 
-TEST_F(HubServerTest, ConnectChecksUserCompanyProgramAndRights) {
+TEST_P(HubServerTest, ConnectChecksUserCompanyProgramAndRights) {
     {
         auto db = Db();
         db->Exec("UPDATE KLBMA SET MA007 = 'N' WHERE MA001 = 'manager'");
@@ -54,7 +54,7 @@ TEST_F(HubServerTest, ConnectChecksUserCompanyProgramAndRights) {
     for (const Case& c : cases) EXPECT_EQ(ConnectCode(c.request), c.expected) << c.request[0] << "/" << c.request[1];
 }
 
-TEST_F(HubServerTest, EveryCallButConnectNeedsAConnection) {
+TEST_P(HubServerTest, EveryCallButConnectNeedsAConnection) {
     Variant server(CreateOleObject("HubSrv1.Class1"));
     EXPECT_THROW(server.Call("SvrData"), EOleException);
     EXPECT_EQ(server.Call("Connect", {Variant::ArrayOf({Variant("RVMI32"), Variant("nobody"), Variant("DEMO"),
@@ -66,7 +66,7 @@ TEST_F(HubServerTest, EveryCallButConnectNeedsAConnection) {
     EXPECT_THROW(server.AsDispatch()->Invoke("AS_GetRecords", InvokeKind::Method, args), EOleException);
 }
 
-TEST_F(HubServerTest, ServerValuesComeFromTheUsersAndTheProgramsRecords) {
+TEST_P(HubServerTest, ServerValuesComeFromTheUsersAndTheProgramsRecords) {
     const std::string admin = Server("admin").Call("SvrData").AsString();
     for (const char* name : {"USER_GROUP", "EX_POWER", "GROUP_LIST", "POWER_DATA", "MAX_RECORD", "BaseLimited",
                              "M11_TABLE", "M11_KEY", "M11_SELECT", "D11_SELECT", "D11_KEY", "D11_TABLE", "H11_KEY",
@@ -91,7 +91,7 @@ TEST_F(HubServerTest, ServerValuesComeFromTheUsersAndTheProgramsRecords) {
     EXPECT_EQ(ValueOf(Server("manager").Call("SvrData").AsString(), "BaseLimited"), "Y");
 }
 
-TEST_F(HubServerTest, WhatIsAnswersDialectTodayAndTheLastNumber) {
+TEST_P(HubServerTest, WhatIsAnswersDialectTodayAndTheLastNumber) {
     Variant server = Server();
     EXPECT_EQ(server.Call("WhatIs", {Variant("SQLTYPE")}).AsInteger(), 1);
     std::time_t now = std::time(nullptr);
@@ -104,7 +104,7 @@ TEST_F(HubServerTest, WhatIsAnswersDialectTodayAndTheLastNumber) {
     EXPECT_THROW(server.Call("WhatIs", {Variant("PASSWORD")}), EOleException);
 }
 
-TEST_F(HubServerTest, GetFormatGivesTheUsersDocumentOfTheOwnCompanyOnly) {
+TEST_P(HubServerTest, GetFormatGivesTheUsersDocumentOfTheOwnCompanyOnly) {
     Variant server = Server();
     EXPECT_NE(server.Call("GetFormat", {Variant("DEMO"), Variant("RVMI32")}).AsString().find("<MT_User>"),
               std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(HubServerTest, GetFormatGivesTheUsersDocumentOfTheOwnCompanyOnly) {
     EXPECT_THROW(server.Call("GetFormat", {Variant("OTHER"), Variant("RVMI32")}), EOleException);
 }
 
-TEST_F(HubServerTest, RecordTotalFollowsTheLastQueryAndTheTopRowLimit) {
+TEST_P(HubServerTest, RecordTotalFollowsTheLastQueryAndTheTopRowLimit) {
     Variant server = Server();
     auto all = Open(server);
     EXPECT_EQ(server.Call("GetRecCount").AsInteger(), 2);
@@ -125,7 +125,7 @@ TEST_F(HubServerTest, RecordTotalFollowsTheLastQueryAndTheTopRowLimit) {
     EXPECT_EQ(server.Call("GetRecCount").AsInteger(), 1);
 }
 
-TEST_F(HubServerTest, BaseDataRightsLimitLinesWhoseEquipmentIsOutOfUse) {
+TEST_P(HubServerTest, BaseDataRightsLimitLinesWhoseEquipmentIsOutOfUse) {
     const Variant prefix("D11_"), condition("EQTTL.TL001='R501' and EQTTL.TL002='20240112001'");
     auto answer = [&](const Variant& server) {
         const Variant a = server.Call("GetBaseLimitedRecs", {prefix, condition, Variant(1)});
@@ -143,6 +143,8 @@ TEST_F(HubServerTest, BaseDataRightsLimitLinesWhoseEquipmentIsOutOfUse) {
     EXPECT_EQ(answer(manager), "0:");
     EXPECT_THROW(manager.Call("GetBaseLimitedRecs", {prefix, Variant("1=1) OR (1=1"), Variant(1)}), EOleException);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, HubServerTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

@@ -8,7 +8,7 @@
 namespace tv::test {
 namespace {
 
-class SchemeAndColorTest : public HubTest {
+class SchemeAndColorTest : public HubBackendTest {
 protected:
     static std::vector<std::string> Schemes(const Variant& server) {
         TClientDataSet cds("cdsSaveCondition");
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(SchemeAndColorTest, SchemesAreSavedRenamedAndDeletedForTheirOwnerOnly) {
+TEST_P(SchemeAndColorTest, SchemesAreSavedRenamedAndDeletedForTheirOwnerOnly) {
     Variant server = Server();
     server.Call("LoadTable", {Variant("admin"), Variant("RVMI32")});
     const std::string monthly = "本月单据=40\a单据日期\r\n>=\r\n20240101\r\nAND\b@0";
@@ -59,7 +59,7 @@ TEST_F(SchemeAndColorTest, SchemesAreSavedRenamedAndDeletedForTheirOwnerOnly) {
     EXPECT_NE(clerk.Call("DeleteConTable", {Variant("high"), Variant("admin"), Variant("RVMI32")}).AsString(), "");
 }
 
-TEST_F(SchemeAndColorTest, ColourTextsFollowTheRulesPerDocumentAndLine) {
+TEST_P(SchemeAndColorTest, ColourTextsFollowTheRulesPerDocumentAndLine) {
     {
         auto db = Db();
         db->Exec("UPDATE $$EQTTL SET TL008 = 150 WHERE TL002 = '20240112001'");
@@ -99,7 +99,7 @@ TEST_F(SchemeAndColorTest, ColourTextsFollowTheRulesPerDocumentAndLine) {
                                         }));
 }
 
-TEST_F(SchemeAndColorTest, AColourConditionThatWouldLeaveTheQueryFailsTheColourDataOnly) {
+TEST_P(SchemeAndColorTest, AColourConditionThatWouldLeaveTheQueryFailsTheColourDataOnly) {
     {
         auto db = Db();
         db->Exec("UPDATE $$ADMNH SET NH003 = ? WHERE NH001 = 'RVMI32'",
@@ -115,7 +115,7 @@ TEST_F(SchemeAndColorTest, AColourConditionThatWouldLeaveTheQueryFailsTheColourD
     EXPECT_EQ(Open(server)->main.RecordCount(), 2);
 }
 
-TEST_F(SchemeAndColorTest, LookUpRowsAsADataSet) {
+TEST_P(SchemeAndColorTest, LookUpRowsAsADataSet) {
     Variant server = Server();
     TClientDataSet f2("cdsF2");
     f2.SetRemoteServer(server.AsDispatch());
@@ -131,6 +131,8 @@ TEST_F(SchemeAndColorTest, LookUpRowsAsADataSet) {
     f2.DataRequest(Variant::ArrayOf({Variant("KLBMA"), Variant("01")}));
     EXPECT_THROW(f2.Open(), Exception);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchemeAndColorTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

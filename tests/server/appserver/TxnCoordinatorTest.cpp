@@ -8,7 +8,7 @@
 namespace tv::test {
 namespace {
 
-class TxnCoordinatorTest : public HubTest {
+class TxnCoordinatorTest : public HubBackendTest {
 protected:
     struct Answer {
         bool ok = false;
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(TxnCoordinatorTest, ApprovalMovesTheEquipmentForwardAndCancellationMovesItBack) {
+TEST_P(TxnCoordinatorTest, ApprovalMovesTheEquipmentForwardAndCancellationMovesItBack) {
     // 20240112001: EQ-004 from its last cut-off 20240105 at 800 by 60 to 20240112.
     const std::string before = State("20240112001");
     EXPECT_EQ(before, "N||20240112|1|N|800|20240105080000000|");
@@ -76,7 +76,7 @@ TEST_F(TxnCoordinatorTest, ApprovalMovesTheEquipmentForwardAndCancellationMovesI
     EXPECT_EQ(State("20240112001").substr(0, 8), "Y|admin|");
 }
 
-TEST_F(TxnCoordinatorTest, EveryRefusalIsACodedAnswerAndChangesNothing) {
+TEST_P(TxnCoordinatorTest, EveryRefusalIsACodedAnswerAndChangesNothing) {
     struct Case {
         const char* name;
         std::function<void(Storage&)> prepare;
@@ -139,7 +139,7 @@ TEST_F(TxnCoordinatorTest, EveryRefusalIsACodedAnswerAndChangesNothing) {
     }
 }
 
-TEST_F(TxnCoordinatorTest, MalformedRequestsAndUnknownUsersAreRefusedWithAMessage) {
+TEST_P(TxnCoordinatorTest, MalformedRequestsAndUnknownUsersAreRefusedWithAMessage) {
     Variant txn(CreateOleObject("TxnCoordC.Class1"));
     const Variant pair = Variant::ArrayOf({Variant("TxnCoord.TxnManager"), Variant("RVMI32")});
     EXPECT_FALSE(txn.Call("DoIt2", {Variant("DO"), pair}).AsBoolean());
@@ -153,6 +153,8 @@ TEST_F(TxnCoordinatorTest, MalformedRequestsAndUnknownUsersAreRefusedWithAMessag
     EXPECT_FALSE(txn.Call("DoIt2", {r, pair}).AsBoolean());
     EXPECT_EQ(State("20240112001").substr(0, 2), "N|");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TxnCoordinatorTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

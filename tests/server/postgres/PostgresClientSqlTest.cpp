@@ -121,5 +121,31 @@ TEST(PostgresClientSql, ClientStatementsRunAsTheReaderRoleAndLeaveTheSessionAsIt
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM $$DOC").rows[0][0].AsInteger(), 2);
 }
 
+// A database copied under another name gets roles of its own, granted on the company schemas
+// it brought along; client statements would otherwise be refused in the copy.
+TEST(PostgresClientSql, ACopiedDatabaseGrantsItsOwnRolesOnEveryCompany) {
+    if (!test::PgTestDsn()) GTEST_SKIP() << "TV_PG_TEST_DSN is not set";
+    test::PgScratchDatabase original;
+    {
+        auto db = PostgresStorage::Open(original.Dsn());
+        db->SetCodePage(kUtf8CodePage);
+        db->OpenCompany("DEMO", true);
+        db->ExecScript("CREATE TABLE $$DOC (K VARCHAR(80)); INSERT INTO $$DOC VALUES ('kept')");
+    }
+    test::PgScratchDatabase copy(original.name());
+    auto db = PostgresStorage::Open(copy.Dsn());
+    db->SetCodePage(kUtf8CodePage);
+    db->OpenCompany("DEMO");
+    TableLimits limits;
+    limits.readCompany = {"DOC"};
+    limits.writeCompany = {"DOC"};
+    SqlRows r = db->QueryLimited("SELECT K, current_user FROM $$DOC", {}, limits);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].AsString(), "kept");
+    EXPECT_EQ(r.rows[0][1].AsString(), copy.name() + "_reader");
+    Transaction tx(*db);
+    EXPECT_NO_THROW(db->ExecLimited("UPDATE $$DOC SET K = 'changed'", {}, limits));
+}
+
 }  // namespace
 }  // namespace tv
