@@ -75,6 +75,9 @@ void BuildInstallation() {
         }
     }
     tx.Commit();
+    // Statistics as a working database has them; without, PostgreSQL plans the first fetches
+    // blind until autovacuum comes by, and the figures depend on when it does.
+    db->ExecScript("ANALYZE");
 }
 
 void Connect(const Variant& server) {
