@@ -27,17 +27,11 @@
 #include "services/HostServices.h"
 #include "session/Brokers.h"
 #include "storage/SqliteStorage.h"
+#include "tests/server/appserver/HubFixture.h"
 
 namespace tv::test {
 
 namespace fs = std::filesystem;
-
-inline fs::path FreshFolder(const std::string& tag) {
-    std::random_device rd;
-    fs::path p = fs::temp_directory_path() / ("tv-dm-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(p);
-    return p;
-}
 
 inline void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -89,7 +83,7 @@ private:
 
 // --- the form side ---
 
-class TTestForm : public TComponent, public IFormLink {
+class TTestForm : public TComponent, public TNeutralFormLink {
 public:
     explicit TTestForm(TComponent* owner) : TComponent(owner) {}
     static const TClassInfo& StaticClass() {
@@ -117,12 +111,10 @@ public:
     }
     Variant FromDatabase(const Variant& v) const override { return ToDisplay(v); }
     Variant ToDatabase(const Variant& v) const override { return FromDisplay(v); }
-    std::string UICodePage() const override { return "936"; }
     std::string GetLangText(const std::string&, const std::string& ident, bool, const std::string& def) const override {
         auto it = translations.find(ident);
         return it == translations.end() ? def : it->second;
     }
-    std::uintptr_t WindowHandle() const override { return 0; }
     void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
     void ShowMessageBox(const std::string& text, const std::string&, TFormMessageIcon) override {
         errorBoxes.push_back(text);
@@ -139,27 +131,10 @@ public:
     std::string AssignedNumber() const override { return nextNumber; }
     void SetAutoConfirm(bool on) override { autoConfirm = on; }
     void SetPrintAfterSave(bool on) override { printAfterSave = on; }
-    void ApplyUserDefaults(TClientDataSet&, bool) override {}
-    const TUDFFields* UDFDefinitions(const std::string&, const std::string&) override { return nullptr; }
-    bool ColorManaged() const override { return false; }
-    bool RefreshColorData(const std::string&, const std::string&) override { return false; }
-    bool RefreshColorDataByKey() override { return false; }
-    std::string LastCondition() const override { return {}; }
-    std::string LastOrder() const override { return {}; }
-    TColorComponents* HeadColorRules() override { return nullptr; }
-    TColorComponents* BodyColorRules() override { return nullptr; }
-    Variant CurrentKeyValues() const override { return {}; }
-    bool HoldsPassCondition() const override { return false; }
-    bool IsHeadRecordSelected() override { return false; }
-    void ClearHeadSelection() override {}
     bool HeadTitleSortAllowed() const override { return true; }
-    bool GridComboItems(const std::string&, std::vector<std::string>&) const override { return false; }
     void ShowBodySummary() override { ++bodySummaries; }
     bool BodyTitleSortAllowed() const override { return true; }
-    std::string CarryOverFields() const override { return {}; }
-    void FocusFirstBodyColumn() override {}
     bool IsHeaderPageActive() const override { return true; }
-    bool IsBodyGridActive() const override { return false; }
     void SetStatusPanelText(int panel, const std::string& text) override { panels[panel] = text; }
 
     std::map<std::string, std::string> translations;
@@ -167,61 +142,24 @@ public:
 
 // --- the installation ---
 
-// A demo installation per test, copied from one built per suite; the client settings name the
-// local machine, so the modules create the application server in this process.
-class DemoInstallationTest : public ::testing::Test {
+// A demo installation per test (HubTest's); the client settings name address_ and port_, by
+// default the local machine, so the modules create the application server in this process.
+class DemoInstallationTest : public HubTest {
 protected:
-    static void SetUpTestSuite() {
-        demo_ = new fs::path(FreshFolder("demo"));
-        auto db = SqliteStorage::Open(*demo_);
-        LoadDemoData(*db);
-        // Logins are enabled by a stored hash; a cheap one is enough for tests.
-        CodePageScope utf8(*db, kUtf8CodePage);
-        for (const auto& user : DemoUsers())
-            db->Exec("UPDATE KLBMA SET MA005 = ? WHERE MA001 = ?", {HashPassword("secret-" + user, 1000), user});
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(*demo_, ec);
-        delete demo_;
-        demo_ = nullptr;
-    }
     void SetUp() override {
-        dir_ = FreshFolder("run");
-        fs::create_directories(dir_ / "data");
-        for (const auto& f : fs::directory_iterator(*demo_)) fs::copy(f.path(), dir_ / "data" / f.path().filename());
+        HubTest::SetUp();
         const std::string client = (dir_ / "client").string() + "/";
         WriteFile(dir_ / "client" / "VeltraneC.ini",
                   "[Server Information]\r\nComputerName=" + address_ + "\r\nServerPort=" + std::to_string(port_) + "\r\n");
         WriteFile(dir_ / "registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath=" + client + "\n");
-        setenv("TV_DATA_DIR", (dir_ / "data").c_str(), 1);
-        setenv("TV_AUTOMATION_REGISTRY", TV_AUTOMATION_INI, 1);
         setenv("TV_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
-    // The installation's company database, for setting up and checking.
-    std::unique_ptr<Storage> Db() const {
-        auto db = SqliteStorage::Open(dir_ / "data");
-        db->OpenCompany(kDemoDatabase);
-        db->SetCodePage(kUtf8CodePage);
-        return db;
-    }
-    std::string One(const std::string& sql, const SqlParams& params = {}) const {
-        SqlRows r = Db()->Query(sql, params);
-        return r.empty() || r.rows[0][0].IsNull() ? std::string("<none>") : VarToStr(r.rows[0][0]);
-    }
+    std::string One(const std::string& sql, const SqlParams& params = {}) const { return HubTest::One(*Db(), sql, params); }
 
-    static fs::path* demo_;
-    fs::path dir_;
     std::string address_ = "127.0.0.1";
     int port_ = 211;
 };
-
-inline fs::path* DemoInstallationTest::demo_ = nullptr;
 
 // A document form with its broker logged in through the host's services, and its data modules.
 struct Session {

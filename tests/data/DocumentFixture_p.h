@@ -22,7 +22,7 @@
 namespace tv::test {
 
 // The owner form of a data module under test.
-class TTestDocumentForm : public TComponent, public IFormLink {
+class TTestDocumentForm : public TComponent, public TNeutralFormLink {
 public:
     explicit TTestDocumentForm(TComponent* owner) : TComponent(owner) {}
 
@@ -52,15 +52,6 @@ public:
     TClientDataSet* headData = nullptr;
     TClientDataSet* bodyData = nullptr;
 
-    Variant ToDisplay(const Variant& v) const override { return v; }
-    Variant FromDisplay(const Variant& v) const override { return v; }
-    Variant FromDatabase(const Variant& v) const override { return v; }
-    Variant ToDatabase(const Variant& v) const override { return v; }
-    std::string UICodePage() const override { return "936"; }
-    std::string GetLangText(const std::string&, const std::string&, bool, const std::string& def) const override {
-        return def;
-    }
-    std::uintptr_t WindowHandle() const override { return 0; }
     void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
     void ShowMessageBox(const std::string& text, const std::string& caption, TFormMessageIcon) override {
         messageBoxes.push_back(caption + "|" + text);
@@ -68,12 +59,8 @@ public:
     TFormMode FormMode() const override { return mode; }
     bool CheckHeadRecord() override { return checkHead; }
     bool CheckBodyRecord() override { return checkBody; }
-    void RecordChanged() override {}
     void HeaderPosted() override { ++headerPosted; }
-    std::string AssignDocumentNumber() override { return {}; }
     std::string AssignedNumber() const override { return assignedNumber; }
-    void SetAutoConfirm(bool) override {}
-    void SetPrintAfterSave(bool) override {}
     void ApplyUserDefaults(TClientDataSet&, bool) override { ++userDefaults; }
     const TUDFFields* UDFDefinitions(const std::string& kind, const std::string& scope) override {
         auto& defs = udf_[kind + "/" + scope];
@@ -98,7 +85,6 @@ public:
         return true;
     }
     std::string LastCondition() const override { return lastCondition; }
-    std::string LastOrder() const override { return {}; }
     TColorComponents* HeadColorRules() override { return headRules; }
     TColorComponents* BodyColorRules() override { return bodyRules; }
     Variant CurrentKeyValues() const override {
@@ -121,7 +107,6 @@ public:
     void ShowBodySummary() override { ++bodySummaries; }
     bool BodyTitleSortAllowed() const override { return sortAllowed; }
     std::string CarryOverFields() const override { return carryOver; }
-    void FocusFirstBodyColumn() override {}
     bool IsHeaderPageActive() const override { return headerPageActive; }
     bool IsBodyGridActive() const override { return bodyGridActive; }
     void SetStatusPanelText(int panel, const std::string& text) override { panels[panel] = text; }

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         DemoInstallationTest::SetUp();
         const fs::path config = dir_ / "VeltraneS.ini";
-        WriteFile(config, "[DBE Setting]\nMainDBType=SQLITE\nDataDir=" + (dir_ / "data").string() +
+        WriteFile(config, "[DBE Setting]\nMainDBType=SQLITE\nDataDir=" + dir_.string() +
                               "\n[Network]\nListenAddress=127.0.0.2\nThreads=2\nCallsPerSecond=0\nLogFile=" +
                               (dir_ / "hubsrvd.log").string() + "\n");
         const std::string portFile = (dir_ / "port").string();

@@ -53,7 +53,7 @@ public:
 
 namespace test {
 
-class TTestProgramForm : public TComponent, public IFormLink {
+class TTestProgramForm : public TComponent, public TNeutralFormLink {
 public:
     explicit TTestProgramForm(TComponent* owner) : TComponent(owner) {}
 
@@ -65,21 +65,7 @@ public:
     std::string prefix;  // put before every text ToDisplay converts, to see that it ran
 
     Variant ToDisplay(const Variant& v) const override { return Variant(prefix + VarToStr(v)); }
-    Variant FromDisplay(const Variant& v) const override { return v; }
-    Variant FromDatabase(const Variant& v) const override { return v; }
-    Variant ToDatabase(const Variant& v) const override { return v; }
-    std::string UICodePage() const override { return "936"; }
-    std::string GetLangText(const std::string&, const std::string&, bool, const std::string& def) const override {
-        return def;
-    }
-    std::uintptr_t WindowHandle() const override { return 0; }
-    void ShowErrorBox(const std::string&) override {}
-    void ShowMessageBox(const std::string&, const std::string&, TFormMessageIcon) override {}
     TFormMode FormMode() const override { return mode; }
-    bool CheckHeadRecord() override { return true; }
-    bool CheckBodyRecord() override { return true; }
-    void RecordChanged() override {}
-    void HeaderPosted() override {}
     // As the single-table form numbers: the document date in the company's style, then the
     // validator's next number for the type.
     std::string AssignDocumentNumber() override {
@@ -88,22 +74,11 @@ public:
         dm->DateFieldGetText(dm->cdsMain->FieldByName("TK003"), text, true);
         return broker->QueryMaxSeq(*dm->cdsMain, "EQTTK", Variant(text), "TK001,TK002,");
     }
-    std::string AssignedNumber() const override { return {}; }
     void SetAutoConfirm(bool on) override { autoConfirm = on; }
     void SetPrintAfterSave(bool on) override { printAfterSave = on; }
-    void ApplyUserDefaults(TClientDataSet&, bool) override {}
-    const TUDFFields* UDFDefinitions(const std::string&, const std::string&) override { return nullptr; }
-    bool ColorManaged() const override { return false; }
     bool RefreshColorData(const std::string&, const std::string&) override { return true; }
     bool RefreshColorDataByKey() override { return true; }
     std::string LastCondition() const override { return "1=1"; }
-    std::string LastOrder() const override { return {}; }
-    TColorComponents* HeadColorRules() override { return nullptr; }
-    TColorComponents* BodyColorRules() override { return nullptr; }
-    Variant CurrentKeyValues() const override { return {}; }
-    bool HoldsPassCondition() const override { return false; }
-    bool IsHeadRecordSelected() override { return false; }
-    void ClearHeadSelection() override {}
     bool HeadTitleSortAllowed() const override { return true; }
     bool GridComboItems(const std::string& name, std::vector<std::string>& items) const override {
         if (SameText(name, "cboTK004G")) items = TdmRVMI32::ApprovalCodeItems();
@@ -111,13 +86,8 @@ public:
         else return false;
         return true;
     }
-    void ShowBodySummary() override {}
     bool BodyTitleSortAllowed() const override { return true; }
-    std::string CarryOverFields() const override { return {}; }
-    void FocusFirstBodyColumn() override {}
     bool IsHeaderPageActive() const override { return true; }
-    bool IsBodyGridActive() const override { return false; }
-    void SetStatusPanelText(int, const std::string&) override {}
 };
 
 struct ShownMessage {

@@ -83,7 +83,7 @@ protected:
         return server;
     }
     // The installation as the fixture sees it, for setting up and checking.
-    std::unique_ptr<Storage> Db() {
+    std::unique_ptr<Storage> Db() const {
         std::unique_ptr<Storage> db =
             Postgres() ? std::unique_ptr<Storage>(PostgresStorage::Open(pg_->Dsn())) : SqliteStorage::Open(dir_);
         db->OpenCompany("DEMO");
