@@ -351,37 +351,7 @@ void TdmBase::ApplyNumberFormat(const std::string& spec, int decimals, bool mone
 // --- display and entry of numbers ---
 
 double TdmBase::RoundTo(double value, int decimals) {
-    if (decimals < 0 || !std::isfinite(value)) return value;
-    // Halves away from zero on the value's decimal text of 15 significant digits, which is what
-    // was typed: a nudge of 1e-12 is below the spacing of doubles from about 10^4 on, so
-    // 12345678.995 (stored as ...994999...) would round down.
-    const double magnitude = std::fabs(value);
-    const int intDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-    const int fraction = std::clamp(15 - intDigits, 0, 18);
-    if (fraction <= decimals) return value;
-    std::string text = FloatToStrF(value, fraction);
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const std::size_t dot = text.find('.');
-    if (dot == std::string::npos) return value;
-    std::string digits = text.substr(0, dot) + text.substr(dot + 1);
-    std::size_t intLen = dot;
-    const std::size_t keep = dot + static_cast<std::size_t>(decimals);
-    const bool up = digits[keep] >= '5';
-    digits.resize(keep);
-    if (up) {
-        std::size_t i = digits.size();
-        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-        if (i == 0) {
-            digits.insert(0, 1, '1');
-            ++intLen;
-        } else {
-            ++digits[i - 1];
-        }
-    }
-    std::string rounded = (negative ? "-" : "") + digits.substr(0, intLen);
-    if (decimals > 0) rounded += "." + digits.substr(intLen);
-    return StrToFloatDef(rounded, value) + 0.0;
+    return decimals < 0 ? value : RoundHalfAway(value, decimals);
 }
 
 namespace {

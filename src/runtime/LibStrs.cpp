@@ -396,18 +396,7 @@ Variant AddTimeText(std::string_view first, std::string_view second, int sign) {
 
 // ---- Numbers -------------------------------------------------------------------------------
 
-double RoundValue(int decimals, double value) {
-    if (!std::isfinite(value))
-        return value;
-    double v = Normalise(value);
-    v += v > 0 ? 1e-12 : -1e-12;
-    // Beyond 18 decimals a double has nothing left to round.
-    const std::string text = FloatToStrF(v, decimals < 0 ? 0 : (decimals > 18 ? 18 : decimals));
-    double out = value;
-    if (!TryStrToFloat(text, out))
-        return value;
-    return out + 0.0;  // no negative zero from rounding a tiny negative value
-}
+double RoundValue(int decimals, double value) { return RoundHalfAway(value, decimals); }
 
 int CompareValue(double a, double b) {
     const double x = Normalise(a);

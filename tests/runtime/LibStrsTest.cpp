@@ -260,6 +260,8 @@ TEST(LibStrsNumbers, RoundValueHalfAwayOnTheDecimalText) {
         {2, 2.675, 2.68},  {2, -2.675, -2.68}, {2, 1.005, 1.01},  {0, 0.5, 1},
         {0, -0.5, -1},     {0, 2.5, 3},        {3, 1.0005, 1.001}, {2, 1.004999, 1.0},
         {4, 0.1 + 0.2, 0.3}, {0, 123456789.5, 123456790}, {2, 0, 0},
+        // Past 10^4 a nudge of 1e-12 no longer moves the double; the decimal text still rounds up.
+        {2, 12345678.995, 12345679}, {2, -10000.005, -10000.01}, {1, 99999.95, 100000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundValue(c.decimals, c.value), c.want) << c.value << " to " << c.decimals;

@@ -502,4 +502,18 @@ std::string FloatToStrShortest(double value)
 
 std::string FloatToStrF(double value, int decimals) { return FixedText(value, std::clamp(decimals, 0, 18), false); }
 
+double RoundHalfAway(double value, int decimals)
+{
+    if (!std::isfinite(value)) return value;
+    decimals = std::clamp(decimals, 0, 18);
+    Decimal d = detail::ToDecimal(value);
+    detail::RoundToDigits(d, 15);
+    detail::RoundToDecimals(d, decimals);
+    std::string text = detail::IntegerDigits(d);
+    if (decimals > 0) text += "." + detail::FractionDigits(d, decimals);
+    double out = 0;
+    std::from_chars(text.data(), text.data() + text.size(), out);
+    return d.negative && !d.IsZero() ? -out : out;
+}
+
 }  // namespace tv

@@ -47,5 +47,9 @@ std::string FloatToStr(double value);
 std::string FloatToStrShortest(double value);
 // Fixed decimals, round half away from zero on the decimal text.
 std::string FloatToStrF(double value, int decimals);
+// The value rounded to `decimals` (0..18) places, half away from zero, on its decimal text of
+// 15 significant digits, which is what was typed: 2.675 and 12345678.995 round up although
+// their doubles lie just below. Never -0; values that are not finite come back as they are.
+double RoundHalfAway(double value, int decimals);
 
 }  // namespace tv
