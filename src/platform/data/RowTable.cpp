@@ -96,14 +96,24 @@ int RowTable::ChangeCount() const {
     return n;
 }
 
+RowTable* RowTable::NestedTable(RowId row, int slot) const {
+    const std::uint8_t* rec = recs_[row];
+    if (level_.layout.IsNull(rec, slot)) return nullptr;
+    return store_.Nested(static_cast<std::uint32_t>(level_.layout.GetInt(rec, slot)));
+}
+
+template <class F>
+void RowTable::ForEachNestedTable(F&& fn) {
+    if (!level_.layout.HasNested()) return;
+    for (RowId r : order_)
+        for (const auto& entry : level_.nested)
+            if (RowTable* t = NestedTable(r, entry.first)) fn(*t);
+}
+
 bool RowTable::NestedHasChanges(RowId row) const {
     if (!level_.layout.HasNested()) return false;
-    for (const auto& [slot, child] : level_.nested) {
-        const std::uint8_t* rec = recs_[row];
-        if (level_.layout.IsNull(rec, slot)) continue;
-        RowTable* t = store_.Nested(static_cast<std::uint32_t>(level_.layout.GetInt(rec, slot)));
-        if (t && t->ChangeCount() > 0) return true;
-    }
+    for (const auto& entry : level_.nested)
+        if (RowTable* t = NestedTable(row, entry.first); t && t->ChangeCount() > 0) return true;
     return false;
 }
 
@@ -154,12 +164,7 @@ void RowTable::CancelUpdates() {
     }
     changes_.clear();
     changeOrder_.clear();
-    if (level_.layout.HasNested())
-        for (RowId r : order_)
-            for (const auto& [slot, child] : level_.nested)
-                if (!level_.layout.IsNull(recs_[r], slot))
-                    if (RowTable* t = store_.Nested(static_cast<std::uint32_t>(level_.layout.GetInt(recs_[r], slot))))
-                        t->CancelUpdates();
+    ForEachNestedTable([](RowTable& t) { t.CancelUpdates(); });
     NotifyReset();
 }
 
@@ -169,12 +174,7 @@ void RowTable::MergeChangeLog() {
         else status_[row] = static_cast<std::uint8_t>(RowStatus::Unmodified);
     changes_.clear();
     changeOrder_.clear();
-    if (level_.layout.HasNested())
-        for (RowId r : order_)
-            for (const auto& [slot, child] : level_.nested)
-                if (!level_.layout.IsNull(recs_[r], slot))
-                    if (RowTable* t = store_.Nested(static_cast<std::uint32_t>(level_.layout.GetInt(recs_[r], slot))))
-                        t->MergeChangeLog();
+    ForEachNestedTable([](RowTable& t) { t.MergeChangeLog(); });
     NotifyReset();
 }
 

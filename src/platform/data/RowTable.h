@@ -100,6 +100,11 @@ private:
     };
     void Log(RowId row);
     void Restore(RowId row, Change& c);
+    // The nested table of a row in a data-set slot; null while the row has none.
+    RowTable* NestedTable(RowId row, int slot) const;
+    // fn(RowTable&) for every nested table of every row in order.
+    template <class F>
+    void ForEachNestedTable(F&& fn);
 
     DataStore& store_;
     const StoreLevel& level_;

@@ -62,6 +62,40 @@ TEST_F(NestedTest, LineChangesTravelInTheMasterChangeLog) {
     EXPECT_DOUBLE_EQ(provider->Rows()[0].lines[3][1].values[2].AsDouble(), 8.5);
 }
 
+// Undoing and merging the master's change log reaches the lines of every header.
+TEST_F(NestedTest, CancelAndMergeOfTheMasterLogReachTheLines) {
+    auto changeLines = [&] {
+        for (main.First(); !main.Eof(); main.Next())
+            for (body.First(); !body.Eof(); body.Next()) {
+                body.Edit();
+                body.FieldByName("TL004").SetAsString("changed");
+                body.Post();
+            }
+    };
+    changeLines();
+    EXPECT_EQ(main.ChangeCount(), 2);  // the two headers that have lines
+    main.CancelUpdates();
+    EXPECT_EQ(main.ChangeCount(), 0);
+    main.First();
+    EXPECT_EQ(Column(body, "TL004")[0], "M-1");
+    main.Next();
+    EXPECT_EQ(Column(body, "TL004"), (Codes{"M-9"}));
+
+    changeLines();
+    main.MergeChangeLog();
+    EXPECT_EQ(main.ChangeCount(), 0);
+    main.First();
+    main.Next();
+    EXPECT_EQ(Column(body, "TL004"), (Codes{"changed"}));
+    body.Edit();
+    body.FieldByName("TL004").SetAsString("again");
+    body.Post();
+    main.CancelUpdates();  // back to the merged value, not to the original
+    main.First();
+    main.Next();
+    EXPECT_EQ(Column(body, "TL004"), (Codes{"changed"}));
+}
+
 TEST_F(NestedTest, NewDocumentWithLinesIsOneInsertWithNestedInserts) {
     main.Append();
     main.FieldByName("TK001").SetAsString("EQ01");
