@@ -18,7 +18,9 @@ public:
     Reader(TComponent& root, int codePage) : root_(root), codePage_(codePage) {}
 
     void Read(const ResourceNode& node) {
-        if (!node.inherited && !node.name.empty() && root_.Name().empty()) root_.SetName(node.name);
+        // Every resource of the chain names the root, so the most derived one wins; a second
+        // module or form of one class on one owner is told apart by a suffix.
+        if (!node.name.empty() && !SameText(root_.Name(), node.name)) root_.SetName(UniqueRootName(node.name));
         root_.SetLoading(true);
         Apply(root_, node.properties);
         for (const ResourceNode& child : node.children) ReadChild(child, root_);
@@ -36,6 +38,17 @@ private:
         std::string name;
         std::string where;
     };
+
+    std::string UniqueRootName(const std::string& name) const {
+        const TComponent* owner = root_.Owner();
+        auto taken = [&](const std::string& n) {
+            const TComponent* other = owner ? owner->FindComponent(n) : nullptr;
+            return other && other != &root_;
+        };
+        std::string unique = name;
+        for (int i = 1; taken(unique); ++i) unique = name + "_" + IntToStr(i);
+        return unique;
+    }
 
     [[noreturn]] static void Fail(const std::string& where, const std::string& what) {
         throw EReadError("Error reading " + where + ": " + what);

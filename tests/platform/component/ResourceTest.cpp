@@ -128,7 +128,7 @@ TEST_F(ResourceTest, ABaseResourceCreatesComponentsWithEveryKindOfValue) {
 
 TEST_F(ResourceTest, ADerivedResourceModifiesItsBaseAndAddsComponents) {
     auto* dm = Construct<TdmChild>(nullptr);
-    EXPECT_EQ(dm->Name(), "dmBase");  // the root's name comes from the first resource
+    EXPECT_EQ(dm->Name(), "dmChild");  // the most derived resource names the root
     ASSERT_EQ(dm->ComponentCount(), 3);
     EXPECT_EQ(dm->Components(2)->Name(), "cdsExtra");
     auto* main = dm->Find<TGadget>("cdsMain");
@@ -137,6 +137,19 @@ TEST_F(ResourceTest, ADerivedResourceModifiesItsBaseAndAddsComponents) {
     main->OnPing(main);
     EXPECT_EQ(dm->log.back(), "child ping");
     Free(dm);
+}
+
+TEST_F(ResourceTest, ModulesOfOneClassOnOneOwnerGetNamesOfTheirOwn) {
+    auto* owner = Construct<TComponent>(nullptr);
+    auto* first = Construct<TdmChild>(owner);
+    auto* second = Construct<TdmChild>(owner);
+    auto* base = Construct<TdmBase>(owner);
+    EXPECT_EQ(first->Name(), "dmChild");
+    EXPECT_EQ(second->Name(), "dmChild_1");
+    EXPECT_EQ(base->Name(), "dmBase");
+    EXPECT_EQ(owner->FindComponent("dmChild_1"), second);
+    EXPECT_EQ(second->Find<TGadget>("cdsExtra")->Owner(), second);  // components stay the module's own
+    Free(owner);
 }
 
 TEST_F(ResourceTest, FreeingTheModuleClearsItsFields) {
