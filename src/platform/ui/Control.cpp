@@ -7,6 +7,7 @@
 #include "platform/component/ClassBuilder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/InputRouter.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/TextCodec.h"
 #include "platform/ui/WinControl.h"
@@ -24,9 +25,6 @@ public:
         switch (event->type()) {
             case QEvent::Resize:
                 RunGuarded([this] { control_->Resized(); });
-                break;
-            case QEvent::MouseButtonDblClick:
-                RunGuarded([this] { control_->OnDblClick(control_); });
                 break;
             case QEvent::FocusIn:
                 if (auto* w = dynamic_cast<TWinControl*>(control_)) RunGuarded([w] { w->OnEnter(w); });
@@ -51,6 +49,8 @@ private:
 };
 
 namespace {
+// Leads from a widget back to its control: input arrives at widgets.
+constexpr char kControlProperty[] = "tvControl";
 const TEnumInfo kAligns{{"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"}};
 const TEnumInfo kAnchors{{"akLeft", "akTop", "akRight", "akBottom"}};
 }  // namespace
@@ -79,6 +79,9 @@ const TClassInfo& TControl::StaticClass() {
             .Event("OnClick", &TControl::OnClick)
             .Event("OnDblClick", &TControl::OnDblClick)
             .Event("OnResize", &TControl::OnResize)
+            .Event("OnMouseDown", &TControl::OnMouseDown)
+            .Event("OnMouseUp", &TControl::OnMouseUp)
+            .Event("OnMouseMove", &TControl::OnMouseMove)
             .Build();
     return info;
 }
@@ -86,6 +89,8 @@ const TClassInfo& TControl::StaticClass() {
 TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget), color_(clBtnFace) {
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
     widget_->installEventFilter(new ControlEventFilter(this));
+    widget_->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
+    InstallInputRouter();
     font_.OnChange = [this](TObject*) { OwnFontChanged(); };
     widget_->setFont(font_.ToQFont());
 }
@@ -249,6 +254,11 @@ void TControl::ContextMenu(const QPoint& globalPos) {
         popupMenu_->SetPopupComponent(this);
         popupMenu_->Popup(globalPos.x(), globalPos.y());
     }
+}
+
+TControl* FindControl(const QWidget* widget) {
+    if (!widget) return nullptr;
+    return static_cast<TControl*>(widget->property(kControlProperty).value<void*>());
 }
 
 TForm* GetParentForm(const TControl* control) {

@@ -14,6 +14,7 @@
 #include "platform/component/Colors.h"
 #include "platform/component/Component.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Input.h"
 
 namespace tv {
 
@@ -35,6 +36,9 @@ public:
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
     QWidget* Widget() const noexcept { return widget_; }
+    // The widget whose top left corner is the origin of client coordinates (for a form, the
+    // area below its menu bar).
+    virtual QWidget* ClientOrigin() const { return widget_; }
 
     TWinControl* Parent() const noexcept { return parent_; }
     virtual void SetParent(TWinControl* parent);
@@ -99,6 +103,9 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnResize;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
 
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
@@ -120,11 +127,18 @@ protected:
     virtual QPalette::ColorRole ColorRole() const { return QPalette::Window; }
     virtual void Resized() { OnResize(this); }
     virtual void ContextMenu(const QPoint& globalPos);
+    // The mouse as the control receives it; controls override these to act before or after
+    // their handlers. Positions are relative to ClientOrigin().
+    virtual void DblClick() { OnDblClick(this); }
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) { OnMouseDown(this, button, shift, x, y); }
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y) { OnMouseUp(this, button, shift, x, y); }
+    virtual void MouseMove(TShiftState shift, int x, int y) { OnMouseMove(this, shift, x, y); }
 
     std::string text_;
 
 private:
     friend class ControlEventFilter;
+    friend class InputRouter;
     friend class TWinControl;
     void SetParentInternal(TWinControl* parent) { parent_ = parent; }
     void OwnFontChanged();
@@ -145,6 +159,9 @@ private:
     TPopupMenu* popupMenu_ = nullptr;
     int cursor_ = 0;
 };
+
+// The control whose widget this is, or nullptr.
+TControl* FindControl(const QWidget* widget);
 
 // The form a control sits on, or nullptr.
 TForm* GetParentForm(const TControl* control);

@@ -42,6 +42,7 @@ public:
     void BeforeDestruction() override;
 
     QWidget* ClientWidget() const override;
+    QWidget* ClientOrigin() const override { return ClientWidget(); }
     int ClientWidth() const override;
     int ClientHeight() const override;
     void SetClientWidth(int v);

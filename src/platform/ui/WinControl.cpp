@@ -13,6 +13,9 @@ const TClassInfo& TWinControl::StaticClass() {
                                        .Int("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder)
                                        .Event("OnEnter", &TWinControl::OnEnter)
                                        .Event("OnExit", &TWinControl::OnExit)
+                                       .Event("OnKeyDown", &TWinControl::OnKeyDown)
+                                       .Event("OnKeyPress", &TWinControl::OnKeyPress)
+                                       .Event("OnKeyUp", &TWinControl::OnKeyUp)
                                        .Build();
     return info;
 }

@@ -39,13 +39,22 @@ public:
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
 
 protected:
+    // The keyboard as the control receives it (after its form's, with KeyPreview); controls
+    // override these to act before or after their handlers.
+    virtual void KeyDown(Word& key, TShiftState shift) { OnKeyDown(this, key, shift); }
+    virtual void KeyPress(char& key) { OnKeyPress(this, key); }
+    virtual void KeyUp(Word& key, TShiftState shift) { OnKeyUp(this, key, shift); }
     void FontChanged() override;
     void ColorChanged() override;
     void Resized() override;
 
 private:
+    friend class InputRouter;
     std::vector<TControl*> controls_;
     bool tabStop_ = false;
     int tabOrder_ = -1;
