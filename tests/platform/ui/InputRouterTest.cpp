@@ -143,6 +143,38 @@ TEST_F(InputRouterTest, EnterTurnedIntoTabMovesTheFocus) {
     EXPECT_TRUE(form->edFirst->Focused());
 }
 
+TEST_F(InputRouterTest, HandlersSeeTheShiftStateAndTheControlCharacter) {
+    struct Case {
+        Word key;
+        TShiftState shift;
+        Log expected;
+    };
+    const Case cases[] = {
+        {'V', {ssCtrl, ssAlt}, {"edFirst down 86", "edFirst up 86"}},  // types nothing
+        {'C', {ssCtrl}, {"edFirst down 67", "edFirst press 3", "edFirst up 67"}},
+        {'7', {ssShift}, {"edFirst down 55", "edFirst press 38", "edFirst up 55"}},
+        {VK_F2, {ssAlt}, {"edFirst down 113", "edFirst up 113"}},
+    };
+    form->SetKeyPreview(false);
+    for (const Case& c : cases) {
+        form->log.clear();
+        form->shifts.clear();
+        SendKey(*form->edFirst, c.key, c.shift);
+        EXPECT_EQ(form->log, c.expected);
+        ASSERT_FALSE(form->shifts.empty());
+        EXPECT_EQ(form->shifts.front().Bits(), c.shift.Bits()) << c.expected.front();
+    }
+}
+
+TEST_F(InputRouterTest, MenuShortcutsTakeTheirKeysFirst) {
+    form->Show();
+    form->Widget()->activateWindow();
+    QApplication::processEvents();
+    form->edFirst->SetFocus();
+    SendKey(*form->edFirst, 'S', {ssCtrl});
+    EXPECT_EQ(form->log, (Log{"save", "form up 83", "edFirst up 83"}));
+}
+
 TEST_F(InputRouterTest, AKeyIsPublishedOnceToTheControlThatHasIt) {
     // The line edit passes Enter on to its parent; the panel must not see it again.
     form->SetKeyPreview(false);

@@ -40,6 +40,7 @@ public:
                                            .Method("edKeyUp", &TfrmKeys::edKeyUp)
                                            .Method("edFirstMouseDown", &TfrmKeys::edFirstMouseDown)
                                            .Method("lblNoteMouseDown", &TfrmKeys::lblNoteMouseDown)
+                                           .Method("miSaveClick", &TfrmKeys::miSaveClick)
                                            .Build();
         return info;
     }
@@ -65,6 +66,7 @@ public:
         if (onMouse) onMouse();
     }
     void lblNoteMouseDown(TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Mouse(s, "down", b, sh, x, y); }
+    void miSaveClick(TObject*) { log.push_back("save"); }
 
     TPanel* pnlMain = nullptr;
     TEdit* edFirst = nullptr;
