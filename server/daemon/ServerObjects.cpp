@@ -1,6 +1,7 @@
 #include "ServerObjects.h"
 
 #include "appserver/HubServer.h"
+#include "appserver/LookupWinServer.h"
 #include "platform/automation/Automation.h"
 #include "platform/text/Strings.h"
 #include "storage/Storage.h"
@@ -13,6 +14,7 @@ ServerObjectFactory ServerObjectsFor(const DatabaseSettings& database) {
     return [storage](const std::string& className, const SessionInfo&) -> DispatchPtr {
         if (SameText(className, "HubSrv1.Class1")) return std::make_shared<THubServer>(storage);
         if (SameText(className, "TxnCoordC.Class1")) return std::make_shared<TTxnCoordinator>(storage);
+        if (SameText(className, TLookupWinServer::kClassName)) return std::make_shared<TLookupWinServer>();
         return CreateOleObject(className);
     };
 }

@@ -276,18 +276,12 @@ bool TdmRadical::ConnectLookupServer() {
     scLookUpData->SetConnected(false);
     scLookUpData->SetAddress(MIDAS->Address());
     scLookUpData->SetPort(MIDAS->Port());
-    // Nothing of the program reads from the look-up server (look-ups go through the host's
-    // service), so an installation or a server without it still logs in.
-    try {
-        if (!scLookUpData->Connected()) {
-            if (scLookUpData->Address() == kLocalAddress)
-                scLookUpData->SetServerObject(CreateLocalServer(
-                    scLookUpData->ServerName().empty() ? "LookupWinS.Class1" : scLookUpData->ServerName()));
-            else
-                scLookUpData->SetConnected(true);
-        }
-    } catch (const std::exception& e) {
-        WriteAlertLog("Class knlRadical-LookupWinS", e.what(), "D");
+    if (!scLookUpData->Connected()) {
+        if (scLookUpData->Address() == kLocalAddress)
+            scLookUpData->SetServerObject(CreateLocalServer(
+                scLookUpData->ServerName().empty() ? "LookupWinS.Class1" : scLookUpData->ServerName()));
+        else
+            scLookUpData->SetConnected(true);
     }
     return true;
 }

@@ -202,6 +202,7 @@ TEST_F(RadicalServerTest, ConnectsInProcessForTheLocalAddress) {
     EXPECT_EQ(s.broker->GetServerValue("M11_TABLE"), "EQTTK");
     EXPECT_EQ(s.broker->GetServerValue("USER_GROUP"), "ADMIN");
     EXPECT_TRUE(dm->IsLocalServer());
+    EXPECT_TRUE(dm->scLookUpData->Connected()) << "the lookup-window server is reached beside it";
     EXPECT_TRUE(dm->cdsMain->Active()) << "the main data opened as part of the login";
     EXPECT_EQ(dm->Today, FormatDateTime("yyyymmdd", Date()));
 }

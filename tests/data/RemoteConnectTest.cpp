@@ -76,6 +76,7 @@ TEST_F(RemoteConnectTest, LogsInOverTheSocketAndSavesThere) {
     EXPECT_EQ(dm->MIDAS->Address(), "127.0.0.2");
     EXPECT_EQ(dm->MIDAS->Port(), port_);
     EXPECT_TRUE(dm->MIDAS->Connected());
+    EXPECT_TRUE(dm->scLookUpData->Connected());  // the daemon serves the lookup-window server too
     EXPECT_EQ(s.broker->GetServerValue("M11_TABLE"), "EQTTK");
     ASSERT_TRUE(dm->cdsMain->Active());
     EXPECT_EQ(dm->TotalRecords, std::stoi(One("SELECT COUNT(*) FROM EQTTK")));
