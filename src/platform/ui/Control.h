@@ -130,8 +130,12 @@ protected:
     // The mouse as the control receives it; controls override these to act before or after
     // their handlers. Positions are relative to ClientOrigin().
     virtual void DblClick() { OnDblClick(this); }
-    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) { OnMouseDown(this, button, shift, x, y); }
-    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y) { OnMouseUp(this, button, shift, x, y); }
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+        OnMouseDown(this, button, shift, x, y);
+    }
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+        OnMouseUp(this, button, shift, x, y);
+    }
     virtual void MouseMove(TShiftState shift, int x, int y) { OnMouseMove(this, shift, x, y); }
 
     std::string text_;

@@ -99,9 +99,13 @@ TEST_F(InputRouterTest, TheWidgetGetsTheKeyAsTheHandlersLeftIt) {
              if (who == "edFirst" && k == '\r') k = 'X';
          },
          "abX"},
-        {"lower case made upper", 'Q', nullptr, [](const std::string&, char& k) { k = static_cast<char>(std::toupper(k)); },
-         "abQ"},
-        {"another letter key", 'A', [](const std::string& who, Word& k) { if (who == "form") k = 'B'; }, nullptr, "abb"},
+        {"lower case made upper", 'Q', nullptr,
+         [](const std::string&, char& k) { k = static_cast<char>(std::toupper(k)); }, "abQ"},
+        {"another letter key", 'A',
+         [](const std::string& who, Word& k) {
+             if (who == "form") k = 'B';
+         },
+         nullptr, "abb"},
         {"Backspace from a letter", 'Z', [](const std::string&, Word& k) { k = VK_BACK; }, nullptr, "a"},
         {"Delete made Home then typed", VK_DELETE, [](const std::string&, Word& k) { k = VK_HOME; },
          [](const std::string&, char&) { ADD_FAILURE() << "Home types nothing"; }, "ab"},

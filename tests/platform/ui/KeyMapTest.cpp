@@ -85,7 +85,8 @@ TEST(KeyMapTest, ShiftStateFollowsModifiersButtonsAndTheModifierKeyItself) {
     EXPECT_EQ(MouseShiftState(Qt::ShiftModifier, Qt::LeftButton | Qt::MiddleButton).Bits(),
               (TShiftState{ssShift, ssLeft, ssMiddle}.Bits()));
     EXPECT_EQ(MouseShiftState({}, Qt::RightButton).Bits(), TShiftState{ssRight}.Bits());
-    for (TShiftState s : {TShiftState{}, TShiftState{ssShift}, TShiftState{ssCtrl, ssAlt}, TShiftState{ssShift, ssAlt, ssCtrl}})
+    for (TShiftState s :
+         {TShiftState{}, TShiftState{ssShift}, TShiftState{ssCtrl, ssAlt}, TShiftState{ssShift, ssAlt, ssCtrl}})
         EXPECT_EQ(MouseShiftState(QtModifiers(s), Qt::NoButton).Bits(), s.Bits());
     for (TMouseButton b : {mbLeft, mbRight, mbMiddle}) EXPECT_EQ(MouseButtonFromQt(QtMouseButton(b)), b);
     EXPECT_FALSE(MouseButtonFromQt(Qt::BackButton));
