@@ -95,11 +95,18 @@ struct ShownMessage {
     std::vector<std::string> args;  // UTF-8
 };
 
-class ProgramTest : public HubTest {
+// ProgramTest runs on SQLite; ProgramBackendTest on the back end its parameter names.
+template <class HubBase>
+class ProgramTestOn : public HubBase {
 protected:
+    using HubBase::G;
+    using HubBase::U;
+
     void SetUp() override {
-        HubTest::SetUp();
+        HubBase::SetUp();
+        if (this->IsSkipped()) return;
         RegisterDataComponentClasses();
+        installed_ = true;
         previous_ = SetCodedMessageHandler([this](TBrokers&, const std::string& kind, const std::string& code,
                                                   const std::vector<FormatArg>& args, bool, int) {
             ShownMessage m{kind, code, {}};
@@ -112,8 +119,8 @@ protected:
         for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) Free(*it);
         forms_.clear();
         services_.clear();
-        SetCodedMessageHandler(previous_);
-        HubTest::TearDown();
+        if (installed_) SetCodedMessageHandler(previous_);
+        HubBase::TearDown();
     }
 
     // A connected module for user on DEMO, configured as the program form configures it.
@@ -217,9 +224,13 @@ protected:
 
 private:
     CodedMessageHandler previous_;
+    bool installed_ = false;
     std::vector<TComponent*> forms_;
     std::vector<std::unique_ptr<THostServices>> services_;
 };
+
+using ProgramTest = ProgramTestOn<HubTest>;
+using ProgramBackendTest = ProgramTestOn<HubBackendTest>;
 
 }  // namespace test
 }  // namespace tv

@@ -13,7 +13,7 @@
 namespace tv::test {
 namespace {
 
-class RVMI32CDTest : public ProgramTest {
+class RVMI32CDTest : public ProgramBackendTest {
 protected:
     // A new R501 document with one new line, ready for its equipment.
     TdmRVMI32* NewLine() {
@@ -31,7 +31,7 @@ protected:
     void SetDayRule(const char* rule) { Db()->Exec("UPDATE $$EQTMA SET MA002 = ? WHERE MA001 = '1'", {Variant(rule)}); }
 };
 
-TEST_F(RVMI32CDTest, ANewHeaderIsDatedTodayNotApprovedAndChecksTypedVolumes) {
+TEST_P(RVMI32CDTest, ANewHeaderIsDatedTodayNotApprovedAndChecksTypedVolumes) {
     TdmRVMI32* dm = Open();
     EXPECT_FALSE(dm->EntryChecks);
     Add(dm);
@@ -56,7 +56,7 @@ TEST_F(RVMI32CDTest, ANewHeaderIsDatedTodayNotApprovedAndChecksTypedVolumes) {
     EXPECT_TRUE(TakeCodes().empty());
 }
 
-TEST_F(RVMI32CDTest, TheDocumentTypeDecidesNumberingSigningAndTheSwitchesAfterSaving) {
+TEST_P(RVMI32CDTest, TheDocumentTypeDecidesNumberingSigningAndTheSwitchesAfterSaving) {
     struct Case {
         const char* type;
         bool autoNumber;
@@ -97,7 +97,7 @@ TEST_F(RVMI32CDTest, TheDocumentTypeDecidesNumberingSigningAndTheSwitchesAfterSa
     EXPECT_TRUE(TakeCodes().empty());
 }
 
-TEST_F(RVMI32CDTest, AnEmptyDocumentDateIsFilledOnlyFromTheFirstOpenMonth) {
+TEST_P(RVMI32CDTest, AnEmptyDocumentDateIsFilledOnlyFromTheFirstOpenMonth) {
     struct Case {
         const char* firstOpenMonth;  // sys011
         const char* date;
@@ -114,7 +114,7 @@ TEST_F(RVMI32CDTest, AnEmptyDocumentDateIsFilledOnlyFromTheFirstOpenMonth) {
     }
 }
 
-TEST_F(RVMI32CDTest, PickingEquipmentProposesThePeriodsRunningVolume) {
+TEST_P(RVMI32CDTest, PickingEquipmentProposesThePeriodsRunningVolume) {
     struct Case {
         const char* equipment;
         const char* rule;  // EQTMA day-count rule
@@ -162,7 +162,7 @@ TEST_F(RVMI32CDTest, PickingEquipmentProposesThePeriodsRunningVolume) {
     EXPECT_EQ(Number(dm, "TL010"), Number(dm, "TL008"));
 }
 
-TEST_F(RVMI32CDTest, ANewCurrentCutOffDateProposesAgainAndResetsTheTime) {
+TEST_P(RVMI32CDTest, ANewCurrentCutOffDateProposesAgainAndResetsTheTime) {
     SetDayRule("N");
     TdmRVMI32* dm = NewLine();
     ASSERT_TRUE(EnterLine(dm, "TL004", "EQ-001"));
@@ -189,7 +189,7 @@ TEST_F(RVMI32CDTest, ANewCurrentCutOffDateProposesAgainAndResetsTheTime) {
     EXPECT_TRUE(TakeCodes().empty());
 }
 
-TEST_F(RVMI32CDTest, CutOffTimesAreTypedWithTheClocksMillisecondsAndShownWithColons) {
+TEST_P(RVMI32CDTest, CutOffTimesAreTypedWithTheClocksMillisecondsAndShownWithColons) {
     TdmRVMI32* dm = NewLine();
     ASSERT_TRUE(EnterLine(dm, "TL004", "EQ-001"));
     TField& time = dm->cdsBody1->FieldByName("TL007C2");
@@ -215,7 +215,7 @@ TEST_F(RVMI32CDTest, CutOffTimesAreTypedWithTheClocksMillisecondsAndShownWithCol
     EXPECT_EQ(Line(dm, "TL007"), "20240110080000000");
 }
 
-TEST_F(RVMI32CDTest, PrecedingDocumentsFillTheItemAndClearWhatDependsOnThem) {
+TEST_P(RVMI32CDTest, PrecedingDocumentsFillTheItemAndClearWhatDependsOnThem) {
     struct Case {
         const char *type, *number, *line, *item;
     } cases[] = {
@@ -242,7 +242,7 @@ TEST_F(RVMI32CDTest, PrecedingDocumentsFillTheItemAndClearWhatDependsOnThem) {
     }
 }
 
-TEST_F(RVMI32CDTest, TheDepartmentMustBeThePrecedingDocumentsDepartment) {
+TEST_P(RVMI32CDTest, TheDepartmentMustBeThePrecedingDocumentsDepartment) {
     TdmRVMI32* dm = NewLine();
     ASSERT_TRUE(EnterLine(dm, "TL027", "D02"));  // no preceding document: any department
     ASSERT_TRUE(EnterLine(dm, "TL021", "5801"));
@@ -266,7 +266,7 @@ TEST_F(RVMI32CDTest, TheDepartmentMustBeThePrecedingDocumentsDepartment) {
     EXPECT_TRUE(TakeCodes().empty());
 }
 
-TEST_F(RVMI32CDTest, AnExistingDocumentChecksTypedVolumesOnlyWhenTheLineIsPosted) {
+TEST_P(RVMI32CDTest, AnExistingDocumentChecksTypedVolumesOnlyWhenTheLineIsPosted) {
     TdmRVMI32* dm = Open();
     ASSERT_TRUE(dm->cdsMain->Locate("TK002", Variant("20240112001")));
     FormOf(dm).mode = fmEdit;
@@ -289,7 +289,7 @@ TEST_F(RVMI32CDTest, AnExistingDocumentChecksTypedVolumesOnlyWhenTheLineIsPosted
     EXPECT_TRUE(PostLine(dm));
 }
 
-TEST_F(RVMI32CDTest, GridCombosShowTheCodesTexts) {
+TEST_P(RVMI32CDTest, GridCombosShowTheCodesTexts) {
     TdmRVMI32* dm = Open();
     struct Case {
         TClientDataSet* ds;
@@ -306,7 +306,7 @@ TEST_F(RVMI32CDTest, GridCombosShowTheCodesTexts) {
     }
 }
 
-TEST_F(RVMI32CDTest, TheGridShowsTheBodyColumnsInOrderWithTheirCaptions) {
+TEST_P(RVMI32CDTest, TheGridShowsTheBodyColumnsInOrderWithTheirCaptions) {
     TdmRVMI32* dm = Open();
     std::vector<std::string> shown;  // name=caption, "(RO)" for the columns the user cannot type in
     for (TField* f : dm->cdsBody1->Fields())
@@ -327,7 +327,7 @@ TEST_F(RVMI32CDTest, TheGridShowsTheBodyColumnsInOrderWithTheirCaptions) {
 }
 
 // Every message the module shows: when it appears, its code and severity, and its argument.
-TEST_F(RVMI32CDTest, EveryMessageAndWhenItAppears) {
+TEST_P(RVMI32CDTest, EveryMessageAndWhenItAppears) {
     struct Case {
         const char* name;
         std::function<bool(TdmRVMI32*)> act;  // false when the module refused
@@ -432,6 +432,8 @@ TEST_F(RVMI32CDTest, EveryMessageAndWhenItAppears) {
         Discard(dm);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RVMI32CDTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

@@ -11,7 +11,7 @@
 namespace tv::test {
 namespace {
 
-class RVMI32ScenarioTest : public ProgramTest {
+class RVMI32ScenarioTest : public ProgramBackendTest {
 protected:
     // Approves R501-number through the transaction component as the approval command asks it;
     // the error code when refused, "" when approved.
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(RVMI32ScenarioTest, EnterSaveReopenAndApproveADocument) {
+TEST_P(RVMI32ScenarioTest, EnterSaveReopenAndApproveADocument) {
     TdmRVMI32* dm = Open();
 
     // Header: an automatically numbered type; the number comes from the date.
@@ -170,6 +170,8 @@ TEST_F(RVMI32ScenarioTest, EnterSaveReopenAndApproveADocument) {
     EXPECT_DOUBLE_EQ(Number(next, "TL010"), 1264);
     EXPECT_TRUE(messages.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RVMI32ScenarioTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test
