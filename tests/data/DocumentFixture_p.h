@@ -123,10 +123,14 @@ struct ShownMessage {
 
 // The demo installation, the coded messages the modules show, and one session per call of
 // Session(): a form owning a broker on the host's services and a data module of class M.
-class DocumentTest : public HubTest {
+// DocumentTest runs on SQLite, DocumentBackendTest on the back end its parameter names.
+template <class HubBase>
+class DocumentTestOn : public HubBase {
 protected:
     void SetUp() override {
-        HubTest::SetUp();
+        HubBase::SetUp();
+        if (this->IsSkipped()) return;
+        installed_ = true;
         previous_ = SetCodedMessageHandler([this](TBrokers&, const std::string& kind, const std::string& code,
                                                   const std::vector<FormatArg>& args, bool, int) {
             ShownMessage m{kind, code, {}};
@@ -139,8 +143,8 @@ protected:
         for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) Free(*it);
         forms_.clear();
         services_.clear();
-        SetCodedMessageHandler(previous_);
-        HubTest::TearDown();
+        if (installed_) SetCodedMessageHandler(previous_);
+        HubBase::TearDown();
     }
 
     // A form with its broker for user on company DEMO; the module is made by the caller.
@@ -171,8 +175,12 @@ protected:
 
 private:
     CodedMessageHandler previous_;
+    bool installed_ = false;
     std::vector<TComponent*> forms_;
     std::vector<std::unique_ptr<THostServices>> services_;
 };
+
+using DocumentTest = DocumentTestOn<HubTest>;
+using DocumentBackendTest = DocumentTestOn<HubBackendTest>;
 
 }  // namespace tv::test

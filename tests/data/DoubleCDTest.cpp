@@ -33,10 +33,10 @@ protected:
 namespace test {
 namespace {
 
-class DoubleCDTest : public DocumentTest {
+class DoubleCDTest : public DocumentBackendTest {
 protected:
     void SetUp() override {
-        DocumentTest::SetUp();
+        DocumentBackendTest::SetUp();
         RegisterDataComponentClasses();
     }
     TdmTestDouble* Connect(const std::string& user = "admin") {
@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(DoubleCDTest, OpeningNestsTheLinesInTheirHeader) {
+TEST_P(DoubleCDTest, OpeningNestsTheLinesInTheirHeader) {
     TdmTestDouble* dm = Connect();
     EXPECT_EQ(dm->BodyKeyFields, "TL001,TL002,TL003");
     EXPECT_EQ(dm->LineNumberField, "TL003");
@@ -108,7 +108,7 @@ TEST_F(DoubleCDTest, OpeningNestsTheLinesInTheirHeader) {
     EXPECT_EQ(name, "TK002,TL002");
 }
 
-TEST_F(DoubleCDTest, NewLinesAreNumberedAndTakeTheDocumentKeysOnSave) {
+TEST_P(DoubleCDTest, NewLinesAreNumberedAndTakeTheDocumentKeysOnSave) {
     TdmTestDouble* dm = Connect();
     NewDocument(dm, "20240401001");
     dm->cdsBody1->Append();
@@ -143,7 +143,7 @@ TEST_F(DoubleCDTest, NewLinesAreNumberedAndTakeTheDocumentKeysOnSave) {
     EXPECT_EQ(One(*db, "SELECT COUNT(*) FROM EQTTL WHERE TL001 LIKE '~%'"), "0");
 }
 
-TEST_F(DoubleCDTest, LinesOfAnAutomaticallyNumberedDocumentGetTheServersNumber) {
+TEST_P(DoubleCDTest, LinesOfAnAutomaticallyNumberedDocumentGetTheServersNumber) {
     TdmTestDouble* dm = Connect();
     NewDocument(dm, "");
     dm->SetAutoNumber(true);
@@ -156,7 +156,7 @@ TEST_F(DoubleCDTest, LinesOfAnAutomaticallyNumberedDocumentGetTheServersNumber) 
     EXPECT_EQ(Column(*db, "SELECT TL003 FROM EQTTL WHERE TL002 = ? ORDER BY TL003", number), "0001,0002");
 }
 
-TEST_F(DoubleCDTest, CarriedOverValuesAndTheirUserDefinedValues) {
+TEST_P(DoubleCDTest, CarriedOverValuesAndTheirUserDefinedValues) {
     TdmTestDouble* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     form.carryOver = "TL004,TL013";
@@ -171,7 +171,7 @@ TEST_F(DoubleCDTest, CarriedOverValuesAndTheirUserDefinedValues) {
     dm->cdsBody1->Cancel();
 }
 
-TEST_F(DoubleCDTest, HeaderFieldsLinkedToLinesAreCopied) {
+TEST_P(DoubleCDTest, HeaderFieldsLinkedToLinesAreCopied) {
     TdmTestDouble* dm = Connect();
     dm->HeaderBodyLinks = "TK009->TL013";
     NewDocument(dm, "20240401003");
@@ -181,7 +181,7 @@ TEST_F(DoubleCDTest, HeaderFieldsLinkedToLinesAreCopied) {
     dm->cdsBody1->Cancel();
 }
 
-TEST_F(DoubleCDTest, ALineNeedsADocumentBeingAddedOrModified) {
+TEST_P(DoubleCDTest, ALineNeedsADocumentBeingAddedOrModified) {
     TdmTestDouble* dm = Connect();
     ASSERT_TRUE(dm->cdsMain->Locate("TK002", Variant("20240112001")));
     EXPECT_THROW(dm->cdsBody1->Append(), EAbort);
@@ -189,7 +189,7 @@ TEST_F(DoubleCDTest, ALineNeedsADocumentBeingAddedOrModified) {
     EXPECT_EQ(dm->cdsBody1->RecordCount(), 1);
 }
 
-TEST_F(DoubleCDTest, ChangingALineOfASavedDocumentSavesItsHeaderToo) {
+TEST_P(DoubleCDTest, ChangingALineOfASavedDocumentSavesItsHeaderToo) {
     TdmTestDouble* dm = Connect();
     ASSERT_TRUE(dm->cdsMain->Locate("TK002", Variant("20240112001")));
     FormOf(dm).mode = fmEdit;
@@ -203,7 +203,7 @@ TEST_F(DoubleCDTest, ChangingALineOfASavedDocumentSavesItsHeaderToo) {
     EXPECT_GE(FormOf(dm).headerPosted, 1);
 }
 
-TEST_F(DoubleCDTest, AConcurrentChangeOfALineIsReportedForTheLine) {
+TEST_P(DoubleCDTest, AConcurrentChangeOfALineIsReportedForTheLine) {
     TdmTestDouble* first = Connect();
     TdmTestDouble* second = Connect();
     for (TdmTestDouble* dm : {first, second}) {
@@ -223,7 +223,7 @@ TEST_F(DoubleCDTest, AConcurrentChangeOfALineIsReportedForTheLine) {
     EXPECT_EQ(One(*Db(), "SELECT TL013 FROM EQTTL WHERE TL002 = '20240112001'"), "theirs");
 }
 
-TEST_F(DoubleCDTest, LinesOutsideTheUsersBaseDataAreRefusedBeforeSaving) {
+TEST_P(DoubleCDTest, LinesOutsideTheUsersBaseDataAreRefusedBeforeSaving) {
     auto db = Db();
     db->Exec("INSERT INTO EQTTL (TL001, TL002, TL003, TL004, TL008, COMPANY, FLAG)"
              " VALUES ('R501', '20240112001', '0002', 'EQ-002', 1, 'DEMO', 1)");
@@ -250,7 +250,7 @@ TEST_F(DoubleCDTest, LinesOutsideTheUsersBaseDataAreRefusedBeforeSaving) {
     EXPECT_EQ(Codes(), std::vector<std::string>{"200572"});
 }
 
-TEST_F(DoubleCDTest, BodyOrderAndDuplicates) {
+TEST_P(DoubleCDTest, BodyOrderAndDuplicates) {
     TdmTestDouble* dm = Connect();
     NewDocument(dm, "20240401004");
     AddLine(dm, "EQ-003", 1);
@@ -280,7 +280,7 @@ TEST_F(DoubleCDTest, BodyOrderAndDuplicates) {
     EXPECT_EQ(dm->BodySums, std::vector<double>(4, 0.0));
 }
 
-TEST_F(DoubleCDTest, ALineThatCannotTakeTheKeysStopsTheSave) {
+TEST_P(DoubleCDTest, ALineThatCannotTakeTheKeysStopsTheSave) {
     TdmTestDouble* dm = Connect();
     NewDocument(dm, "20240401005");
     AddLine(dm, "EQ-002", 1);
@@ -290,7 +290,7 @@ TEST_F(DoubleCDTest, ALineThatCannotTakeTheKeysStopsTheSave) {
     EXPECT_EQ(Line(dm, "TL001"), "~~~~");
 }
 
-TEST_F(DoubleCDTest, RecordCountsFollowTheActivePage) {
+TEST_P(DoubleCDTest, RecordCountsFollowTheActivePage) {
     TdmTestDouble* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     dm->cdsMain->Last();
@@ -304,6 +304,8 @@ TEST_F(DoubleCDTest, RecordCountsFollowTheActivePage) {
     EXPECT_EQ(U(form.panels[2]), "单身笔数");
     EXPECT_EQ(form.panels[3], "1/1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DoubleCDTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace test

@@ -66,10 +66,10 @@ public:
     mutable TFakeFont font;
 };
 
-class SingleCDTest : public DocumentTest {
+class SingleCDTest : public DocumentBackendTest {
 protected:
     void SetUp() override {
-        DocumentTest::SetUp();
+        DocumentBackendTest::SetUp();
         RegisterDataComponentClasses();
     }
     // A session of user: its form, broker and connected module.
@@ -95,7 +95,7 @@ protected:
     }
 };
 
-TEST_F(SingleCDTest, NewHeaderTakesAuditFieldsDefaultsHostValuesAndServerValues) {
+TEST_P(SingleCDTest, NewHeaderTakesAuditFieldsDefaultsHostValuesAndServerValues) {
     TdmTestSingle* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     ASSERT_FALSE(dm->Today.empty());
@@ -124,7 +124,7 @@ TEST_F(SingleCDTest, NewHeaderTakesAuditFieldsDefaultsHostValuesAndServerValues)
     dm->cdsMain->Cancel();
 }
 
-TEST_F(SingleCDTest, KeptValuesCarryIntoTheNextDocument) {
+TEST_P(SingleCDTest, KeptValuesCarryIntoTheNextDocument) {
     TdmTestSingle* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     dm->KeepOnAddList.Add("TK003");
@@ -150,7 +150,7 @@ TEST_F(SingleCDTest, KeptValuesCarryIntoTheNextDocument) {
     dm->cdsMain->Cancel();
 }
 
-TEST_F(SingleCDTest, AutomaticNumberingLetsTheServerNumberTheDocument) {
+TEST_P(SingleCDTest, AutomaticNumberingLetsTheServerNumberTheDocument) {
     TdmTestSingle* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     EXPECT_EQ(dm->KeyFields, "TK001,TK002");
@@ -185,7 +185,7 @@ TEST_F(SingleCDTest, AutomaticNumberingLetsTheServerNumberTheDocument) {
     EXPECT_EQ(dm->NumberFieldName, "");
 }
 
-TEST_F(SingleCDTest, FlagCountsSavedModifications) {
+TEST_P(SingleCDTest, FlagCountsSavedModifications) {
     auto db = Db();
     db->Exec("UPDATE EQTTK SET FLAG = 999, TK004 = 'N' WHERE TK002 = '20240110001'");
     TdmTestSingle* dm = Connect();
@@ -216,7 +216,7 @@ TEST_F(SingleCDTest, FlagCountsSavedModifications) {
     }
 }
 
-TEST_F(SingleCDTest, AConcurrentChangeComesBackAsAReconcileError) {
+TEST_P(SingleCDTest, AConcurrentChangeComesBackAsAReconcileError) {
     TdmTestSingle* first = Connect();
     TdmTestSingle* second = Connect("admin");
     EditDocument(first, "20240112001");
@@ -236,7 +236,7 @@ TEST_F(SingleCDTest, AConcurrentChangeComesBackAsAReconcileError) {
     EXPECT_GT(first->cdsMain->ChangeCount(), 0);
 }
 
-TEST_F(SingleCDTest, TitleClicksSortAscendingDescendingAscending) {
+TEST_P(SingleCDTest, TitleClicksSortAscendingDescendingAscending) {
     TdmTestSingle* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     dm->DefaultIndexFieldNames = "TK001;TK002";
@@ -272,7 +272,7 @@ TEST_F(SingleCDTest, TitleClicksSortAscendingDescendingAscending) {
     EXPECT_EQ(dm->cdsMain->IndexFieldNames(), "TK001;TK002");
 }
 
-TEST_F(SingleCDTest, SelectionColumnShowsTheGridsSelection) {
+TEST_P(SingleCDTest, SelectionColumnShowsTheGridsSelection) {
     TdmTestSingle* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     TField* sel = dm->MultiSelectedField;
@@ -294,7 +294,7 @@ TEST_F(SingleCDTest, SelectionColumnShowsTheGridsSelection) {
     EXPECT_TRUE(sel->Visible());
 }
 
-TEST_F(SingleCDTest, UserDefinedValuesThatCannotBeWrittenShowOneMessage) {
+TEST_P(SingleCDTest, UserDefinedValuesThatCannotBeWrittenShowOneMessage) {
     TdmTestSingle* dm = Connect();
     FormOf(dm).mode = fmAdd;
     dm->cdsMain->Append();
@@ -317,7 +317,7 @@ TEST_F(SingleCDTest, UserDefinedValuesThatCannotBeWrittenShowOneMessage) {
     dm->cdsMain->Cancel();
 }
 
-TEST_F(SingleCDTest, HeadControlsFollowTheServersColourTexts) {
+TEST_P(SingleCDTest, HeadControlsFollowTheServersColourTexts) {
     Db()->Exec("UPDATE ADMNH SET NH003 = ? WHERE NH001 = 'RVMI32'",
                {"<colormanager><head><component name=\"edTK009\" enable=\"Y\">"
                 "<condition value=\"TK004='N'\" colorx=\"255\" bkcolor=\"65535\" bold=\"Y\" msg=\"open\"/>"
@@ -349,7 +349,7 @@ TEST_F(SingleCDTest, HeadControlsFollowTheServersColourTexts) {
     form.headRules = nullptr;
 }
 
-TEST_F(SingleCDTest, ComboTextsAndDecimalsByGroup) {
+TEST_P(SingleCDTest, ComboTextsAndDecimalsByGroup) {
     TdmTestSingle* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     dm->cdsMain->ControlType.push_back("TK004;CustomEdit;cboTK004G");
@@ -368,6 +368,8 @@ TEST_F(SingleCDTest, ComboTextsAndDecimalsByGroup) {
     EXPECT_EQ(dm->FindDecimalsByList("UDF51", -1), 2);
     EXPECT_EQ(dm->FindDecimalsByList("TK009", 7), 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SingleCDTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace test
