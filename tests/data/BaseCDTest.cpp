@@ -15,7 +15,7 @@
 namespace tv::test {
 namespace {
 
-class BaseServerTest : public DemoInstallationTest {
+class BaseServerTest : public DemoInstallationBackendTest {
 protected:
     // More headers than fit in one packet, each with one line.
     void AddDocuments(int count) {
@@ -32,7 +32,7 @@ protected:
     int StoredHeaders() { return std::stoi(One("SELECT COUNT(*) FROM EQTTK")); }
 };
 
-TEST_F(BaseServerTest, OpensInPacketsOfTheRecordLimitAndFetchesWhileScrolling) {
+TEST_P(BaseServerTest, OpensInPacketsOfTheRecordLimitAndFetchesWhileScrolling) {
     AddDocuments(45);
     Session s;
     auto* dm = s.Connected<TdmBase>();
@@ -69,7 +69,7 @@ TEST_F(BaseServerTest, OpensInPacketsOfTheRecordLimitAndFetchesWhileScrolling) {
     EXPECT_EQ(visited, 40) << "without fetching on scroll the first packet is all";
 }
 
-TEST_F(BaseServerTest, PacketSizeFollowsTheServerValue) {
+TEST_P(BaseServerTest, PacketSizeFollowsTheServerValue) {
     Session s;
     auto* dm = s.Connected<TdmBase>();
     const struct {
@@ -90,7 +90,7 @@ TEST_F(BaseServerTest, PacketSizeFollowsTheServerValue) {
     }
 }
 
-TEST_F(BaseServerTest, TheRecordTotalIsTheUsersShare) {
+TEST_P(BaseServerTest, TheRecordTotalIsTheUsersShare) {
     for (const char* user : {"admin", "clerk", "viewer"}) {
         SCOPED_TRACE(user);
         Session s(user);
@@ -100,7 +100,7 @@ TEST_F(BaseServerTest, TheRecordTotalIsTheUsersShare) {
     }
 }
 
-TEST_F(BaseServerTest, ANewHeaderGetsItsAuditFieldsAndDefaults) {
+TEST_P(BaseServerTest, ANewHeaderGetsItsAuditFieldsAndDefaults) {
     Session s;
     auto* dm = s.Connected<TdmBase>();
     s.form->mode = fmAdd;
@@ -128,7 +128,7 @@ TEST_F(BaseServerTest, ANewHeaderGetsItsAuditFieldsAndDefaults) {
     EXPECT_EQ(One("SELECT CREATOR FROM EQTTK WHERE TK002 = '20240401001'"), "admin");
 }
 
-TEST_F(BaseServerTest, FlagRoundTripsThroughTheServer) {
+TEST_P(BaseServerTest, FlagRoundTripsThroughTheServer) {
     Session s;
     auto* dm = s.Connected<TdmBase>();
     TClientDataSet& main = *dm->cdsMain;
@@ -164,7 +164,7 @@ TEST_F(BaseServerTest, FlagRoundTripsThroughTheServer) {
     EXPECT_EQ(One("SELECT FLAG FROM EQTTK WHERE TK002 = '20240112001'"), "3");
 }
 
-TEST_F(BaseServerTest, AConcurrentChangeComesBackAsAReconcileError) {
+TEST_P(BaseServerTest, AConcurrentChangeComesBackAsAReconcileError) {
     Session first, second;
     auto* a = first.Connected<TdmBase>();
     auto* b = second.Connected<TdmBase>();
@@ -188,7 +188,7 @@ TEST_F(BaseServerTest, AConcurrentChangeComesBackAsAReconcileError) {
     EXPECT_EQ(One("SELECT FLAG FROM EQTTK WHERE TK002 = '20240112001'"), "2");
 }
 
-TEST_F(BaseServerTest, FlagsOfNestedLinesAreFinalizedWithTheirHeader) {
+TEST_P(BaseServerTest, FlagsOfNestedLinesAreFinalizedWithTheirHeader) {
     Session s;
     auto* dm = s.Connected<TdmBase>();
     TClientDataSet& main = *dm->cdsMain;
@@ -211,7 +211,7 @@ TEST_F(BaseServerTest, FlagsOfNestedLinesAreFinalizedWithTheirHeader) {
     EXPECT_EQ(body.FieldByName("FLAG").AsString(), "2");
 }
 
-TEST_F(BaseServerTest, NumberSizesComeFromTheServer) {
+TEST_P(BaseServerTest, NumberSizesComeFromTheServer) {
     Session s;
     auto* dm = s.Connected<TdmBase>();
     dm->LoadNumberFieldSizes("EQTTL");
@@ -224,7 +224,7 @@ TEST_F(BaseServerTest, NumberSizesComeFromTheServer) {
     EXPECT_EQ(dm->NumberSizes.Count(), 3);
 }
 
-TEST_F(BaseServerTest, CurrencyDecimalsComeFromTheCurrencyTable) {
+TEST_P(BaseServerTest, CurrencyDecimalsComeFromTheCurrencyTable) {
     MessageRecorder messages;
     Session s;
     auto* dm = Construct<TdmProbe>(s.form);
@@ -444,7 +444,7 @@ TEST_F(NumberTest, KeyFieldsChangeOnlyForADifferentList) {
 
 // --- display settings and base-data rights, with the server ---
 
-TEST_F(BaseServerTest, DisplaySettingsComeFromTheUsersSettings) {
+TEST_P(BaseServerTest, DisplaySettingsComeFromTheUsersSettings) {
     {
         auto db = Db();
         Installation in(*db);
@@ -470,7 +470,7 @@ TEST_F(BaseServerTest, DisplaySettingsComeFromTheUsersSettings) {
     EXPECT_FALSE(dm->QuantityFieldAutoZero);
 }
 
-TEST_F(BaseServerTest, BaseDataRightsListTheFirstDeniedLines) {
+TEST_P(BaseServerTest, BaseDataRightsListTheFirstDeniedLines) {
     {
         // Six lines; only EQ-001 is still in service, the others are retired (MJ009 = '3').
         auto db = Db();
@@ -516,6 +516,8 @@ TEST_F(BaseServerTest, BaseDataRightsListTheFirstDeniedLines) {
     EXPECT_TRUE(dm->CheckBaseDataRights(&body, "H11", denied)) << "the server limits lines only";
     EXPECT_TRUE(dm->CheckBaseDataRights(nullptr, "D11", denied));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, BaseServerTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

@@ -144,22 +144,32 @@ public:
 
 // A demo installation per test (HubTest's); the client settings name address_ and port_, by
 // default the local machine, so the modules create the application server in this process.
-class DemoInstallationTest : public HubTest {
+// DemoInstallationTest runs on SQLite, DemoInstallationBackendTest on the back end its
+// parameter names.
+template <class HubBase>
+class DemoInstallationTestOn : public HubBase {
 protected:
     void SetUp() override {
-        HubTest::SetUp();
-        const std::string client = (dir_ / "client").string() + "/";
-        WriteFile(dir_ / "client" / "VeltraneC.ini",
+        HubBase::SetUp();
+        if (this->IsSkipped()) return;
+        const fs::path& dir = this->dir_;
+        const std::string client = (dir / "client").string() + "/";
+        WriteFile(dir / "client" / "VeltraneC.ini",
                   "[Server Information]\r\nComputerName=" + address_ + "\r\nServerPort=" + std::to_string(port_) + "\r\n");
-        WriteFile(dir_ / "registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath=" + client + "\n");
-        setenv("TV_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
+        WriteFile(dir / "registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath=" + client + "\n");
+        setenv("TV_REGISTRY", (dir / "registry.ini").c_str(), 1);
     }
 
-    std::string One(const std::string& sql, const SqlParams& params = {}) const { return HubTest::One(*Db(), sql, params); }
+    std::string One(const std::string& sql, const SqlParams& params = {}) const {
+        return HubBase::One(*this->Db(), sql, params);
+    }
 
     std::string address_ = "127.0.0.1";
     int port_ = 211;
 };
+
+using DemoInstallationTest = DemoInstallationTestOn<HubTest>;
+using DemoInstallationBackendTest = DemoInstallationTestOn<HubBackendTest>;
 
 // A document form with its broker logged in through the host's services, and its data modules.
 struct Session {

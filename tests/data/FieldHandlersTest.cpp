@@ -342,10 +342,11 @@ TEST_F(FieldHandlersTest, GetTextHandlersShowNothingForNull) {
 
 // --- code entry through the look-up window, against the host's look-up service ---
 
-class CodeEntryTest : public DemoInstallationTest {
+class CodeEntryTest : public DemoInstallationBackendTest {
 protected:
     void SetUp() override {
-        DemoInstallationTest::SetUp();
+        DemoInstallationBackendTest::SetUp();
+        if (IsSkipped()) return;
         session = std::make_unique<Session>();
         dm = Construct<TdmProbe>(session->form);
         dm->Brokers = session->broker;
@@ -355,7 +356,7 @@ protected:
     }
     void TearDown() override {
         session.reset();
-        DemoInstallationTest::TearDown();
+        DemoInstallationBackendTest::TearDown();
     }
     std::string Code() { return dm->F("CODE").AsString(); }
 
@@ -363,7 +364,7 @@ protected:
     TdmProbe* dm = nullptr;
 };
 
-TEST_F(CodeEntryTest, CustomerAndSupplierCodesFollowTheirParameters) {
+TEST_P(CodeEntryTest, CustomerAndSupplierCodesFollowTheirParameters) {
     const struct {
         const char* parameter;
         const char* typed;
@@ -389,7 +390,7 @@ TEST_F(CodeEntryTest, CustomerAndSupplierCodesFollowTheirParameters) {
     EXPECT_EQ(Code(), "V001");
 }
 
-TEST_F(CodeEntryTest, CostAndBarCodes) {
+TEST_P(CodeEntryTest, CostAndBarCodes) {
     TField& code = dm->F("CODE");
     session->broker->SetSysValue("SYS056", "3");
     dm->CostFieldSetText(code, "51");
@@ -415,6 +416,8 @@ TEST_F(CodeEntryTest, CostAndBarCodes) {
     dm->BarCodeFieldSetText(code, "b-300");
     EXPECT_EQ(Code(), "B-300");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CodeEntryTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test

@@ -192,9 +192,9 @@ TEST_F(RadicalLocalTest, CodePageHandlersConvertTextFieldsThatHaveNone) {
 
 // --- against the application server ---
 
-class RadicalServerTest : public DemoInstallationTest {};
+class RadicalServerTest : public DemoInstallationBackendTest {};
 
-TEST_F(RadicalServerTest, ConnectsInProcessForTheLocalAddress) {
+TEST_P(RadicalServerTest, ConnectsInProcessForTheLocalAddress) {
     Session s;
     auto* dm = s.Connected<TdmBase>();
     // No daemon listens anywhere: the server object was created in this process.
@@ -207,7 +207,7 @@ TEST_F(RadicalServerTest, ConnectsInProcessForTheLocalAddress) {
     EXPECT_EQ(dm->Today, FormatDateTime("yyyymmdd", Date()));
 }
 
-TEST_F(RadicalServerTest, ARefusedLoginOpensNothing) {
+TEST_P(RadicalServerTest, ARefusedLoginOpensNothing) {
     Session s;
     auto* dm = Construct<TdmBase>(s.form);
     dm->Brokers = s.broker;
@@ -235,7 +235,7 @@ TEST_F(RemoteAddressTest, AnotherAddressUsesTheSocketAndItsErrorsReachTheCaller)
     EXPECT_FALSE(dm->IsLocalServer());
 }
 
-TEST_F(RadicalServerTest, CodeChecksAskTheValidator) {
+TEST_P(RadicalServerTest, CodeChecksAskTheValidator) {
     MessageRecorder messages;
     Session s;
     auto* dm = Construct<TdmProbe>(s.form);
@@ -286,7 +286,7 @@ TEST_F(RadicalServerTest, CodeChecksAskTheValidator) {
     EXPECT_EQ(messages.Codes(), "");
 }
 
-TEST_F(RadicalServerTest, CheckAndFillCopiesTheValuesInListOrder) {
+TEST_P(RadicalServerTest, CheckAndFillCopiesTheValuesInListOrder) {
     MessageRecorder messages;
     Session s;
     auto* dm = Construct<TdmProbe>(s.form);
@@ -319,7 +319,7 @@ TEST_F(RadicalServerTest, CheckAndFillCopiesTheValuesInListOrder) {
     EXPECT_EQ(messages.Codes(), "");
 }
 
-TEST_F(RadicalServerTest, DuplicateKeysAreRefused) {
+TEST_P(RadicalServerTest, DuplicateKeysAreRefused) {
     MessageRecorder messages;
     Session s;
     auto* dm = Construct<TdmProbe>(s.form);
@@ -340,7 +340,7 @@ TEST_F(RadicalServerTest, DuplicateKeysAreRefused) {
     EXPECT_EQ(messages.Codes(), "");
 }
 
-TEST_F(RadicalServerTest, TodayComesFromTheServer) {
+TEST_P(RadicalServerTest, TodayComesFromTheServer) {
     Session s;
     auto* dm = s.Connected<TdmBase>();
     dm->Today.clear();
@@ -351,6 +351,8 @@ TEST_F(RadicalServerTest, TodayComesFromTheServer) {
     dm->RefreshToday();
     EXPECT_EQ(dm->Today, "kept") << "without a server object nothing changes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RadicalServerTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test
