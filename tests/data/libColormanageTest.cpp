@@ -219,9 +219,9 @@ TEST_F(ColorRulesTest, GridCellsTakeRowAndColumnRules) {
 
 // The server evaluates the demo rule document into colour texts; the same rules colour the
 // browse grid's rows of the unapproved document only.
-class ServerColorTest : public test::HubTest {};
+class ServerColorTest : public test::HubBackendTest {};
 
-TEST_F(ServerColorTest, ColourTextsOfTheDemoRulesColourTheUnapprovedDocument) {
+TEST_P(ServerColorTest, ColourTextsOfTheDemoRulesColourTheUnapprovedDocument) {
     EnsureApplication();
     TForm* form = Construct<TForm>(nullptr);
     (new TTestDBGrid(form))->SetName("gdHead");
@@ -248,6 +248,8 @@ TEST_F(ServerColorTest, ColourTextsOfTheDemoRulesColourTheUnapprovedDocument) {
     }
     Free(form);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerColorTest, test::HubBackends(), test::BackendName);
 
 }  // namespace
 }  // namespace tv

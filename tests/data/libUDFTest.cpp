@@ -13,10 +13,11 @@
 namespace tv::test {
 namespace {
 
-class UDFDefinitionsTest : public HubTest {
+class UDFDefinitionsTest : public HubBackendTest {
 protected:
     void SetUp() override {
-        HubTest::SetUp();
+        HubBackendTest::SetUp();
+        if (IsSkipped()) return;
         broker = Construct<TBrokers>(nullptr);
         broker->UserID = "admin";
         broker->CompanyID = "DEMO";
@@ -30,15 +31,15 @@ protected:
         body.CreateDataSet();
     }
     void TearDown() override {
-        Free(broker);
-        HubTest::TearDown();
+        if (broker) Free(broker);
+        HubBackendTest::TearDown();
     }
     std::unique_ptr<THostServices> services;
     TBrokers* broker = nullptr;
     TClientDataSet body{"cdsBody1"};
 };
 
-TEST_F(UDFDefinitionsTest, KindAndScopeChooseTheDefinitions) {
+TEST_P(UDFDefinitionsTest, KindAndScopeChooseTheDefinitions) {
     struct Case {
         const char* kind;
         const char* scope;
@@ -59,7 +60,7 @@ TEST_F(UDFDefinitionsTest, KindAndScopeChooseTheDefinitions) {
     }
 }
 
-TEST_F(UDFDefinitionsTest, RelatedFieldsAreResolvedByTheForm) {
+TEST_P(UDFDefinitionsTest, RelatedFieldsAreResolvedByTheForm) {
     std::vector<std::string> asked;
     auto defs = LoadUDFDefinitions(*broker, "RVMI32", "Z01D", "ALL", [&](const std::string& name) -> TField* {
         asked.push_back(name);
@@ -77,7 +78,7 @@ TEST_F(UDFDefinitionsTest, RelatedFieldsAreResolvedByTheForm) {
     EXPECT_EQ(FindRelatedByField(d.RelatedFields, nullptr), nullptr);
 }
 
-TEST_F(UDFDefinitionsTest, ProgramAndKindAreQuotedIntoTheStatement) {
+TEST_P(UDFDefinitionsTest, ProgramAndKindAreQuotedIntoTheStatement) {
     EXPECT_NE(UDFDefinitionsSql("RV'MI", "Z01", "N").find("TL003 = 'RV''MI'"), std::string::npos);
     for (const char* program : {"RVMI32' OR '1'='1", "X'; DELETE FROM ADMTL; --"}) {
         auto defs = LoadUDFDefinitions(*broker, program, "Z01D", "ALL");
@@ -86,10 +87,12 @@ TEST_F(UDFDefinitionsTest, ProgramAndKindAreQuotedIntoTheStatement) {
     EXPECT_EQ(One(*Db(), "SELECT COUNT(*) FROM ADMTL"), "2");
 }
 
-TEST_F(UDFDefinitionsTest, NoCounterServiceGivesNoDefinitions) {
+TEST_P(UDFDefinitionsTest, NoCounterServiceGivesNoDefinitions) {
     broker->CounterService.Clear();
     EXPECT_EQ(LoadUDFDefinitions(*broker, "RVMI32", "Z01D", "ALL")->Count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, UDFDefinitionsTest, HubBackends(), BackendName);
 
 }  // namespace
 }  // namespace tv::test
