@@ -134,9 +134,12 @@ protected:
         previous_ = SetCodedMessageHandler([this](TBrokers&, const std::string& kind, const std::string& code,
                                                   const std::vector<FormatArg>& args, bool, int) {
             ShownMessage m{kind, code, {}};
-            for (const FormatArg& a : args) m.args.push_back(Format("%s", {a}));
+            for (const FormatArg& a : args) {
+                const std::string text = Format("%s", {a});
+                m.args.push_back(utf8MessageArgs ? HubBase::U(text) : text);
+            }
             messages.push_back(m);
-            return 1;
+            return answer;
         });
     }
     void TearDown() override {
@@ -148,8 +151,10 @@ protected:
     }
 
     // A form with its broker for user on company DEMO; the module is made by the caller.
-    TTestDocumentForm* NewForm(const std::string& user = "admin") {
-        auto* form = Construct<TTestDocumentForm>(nullptr);
+    TTestDocumentForm* NewForm(const std::string& user = "admin") { return NewFormOf<TTestDocumentForm>(user); }
+    template <class Form>
+    Form* NewFormOf(const std::string& user) {
+        auto* form = Construct<Form>(nullptr);
         forms_.push_back(form);
         form->broker = Construct<TBrokers>(form);
         TBrokers& b = *form->broker;
@@ -172,6 +177,8 @@ protected:
     }
 
     std::vector<ShownMessage> messages;
+    int answer = 1;                 // what the user answers a question or warning: 1 OK
+    bool utf8MessageArgs = false;   // record the arguments in UTF-8 rather than GB
 
 private:
     CodedMessageHandler previous_;

@@ -15,7 +15,7 @@
 #include "program/RVMI32CD.h"
 #include "services/HostServices.h"
 #include "session/Brokers.h"
-#include "tests/server/appserver/HubFixture.h"
+#include "tests/data/DocumentFixture_p.h"
 
 namespace tv {
 
@@ -90,56 +90,28 @@ public:
     bool IsHeaderPageActive() const override { return true; }
 };
 
-struct ShownMessage {
-    std::string kind, code;
-    std::vector<std::string> args;  // UTF-8
-};
-
-// ProgramTest runs on SQLite; ProgramBackendTest on the back end its parameter names.
+// ProgramTest runs on SQLite; ProgramBackendTest on the back end its parameter names. The
+// messages the module shows are recorded with their arguments in UTF-8.
 template <class HubBase>
-class ProgramTestOn : public HubBase {
+class ProgramTestOn : public DocumentTestOn<HubBase> {
 protected:
     using HubBase::G;
     using HubBase::U;
 
     void SetUp() override {
-        HubBase::SetUp();
+        DocumentTestOn<HubBase>::SetUp();
         if (this->IsSkipped()) return;
         RegisterDataComponentClasses();
-        installed_ = true;
-        previous_ = SetCodedMessageHandler([this](TBrokers&, const std::string& kind, const std::string& code,
-                                                  const std::vector<FormatArg>& args, bool, int) {
-            ShownMessage m{kind, code, {}};
-            for (const FormatArg& a : args) m.args.push_back(U(Format("%s", {a})));
-            messages.push_back(m);
-            return answer;
-        });
-    }
-    void TearDown() override {
-        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) Free(*it);
-        forms_.clear();
-        services_.clear();
-        if (installed_) SetCodedMessageHandler(previous_);
-        HubBase::TearDown();
+        this->utf8MessageArgs = true;
     }
 
     // A connected module for user on DEMO, configured as the program form configures it.
     TdmRVMI32* Open(const std::string& user = "admin") {
-        auto* form = Construct<TTestProgramForm>(nullptr);
-        forms_.push_back(form);
+        auto* form = this->template NewFormOf<TTestProgramForm>(user);
         auto* memo = Construct<TTestMemo>(form);
         memo->SetName("mo1");
         memo->lines.Add(G("此部门编号与前置单据中部门编号不匹配!"));
-        services_.push_back(std::make_unique<THostServices>(user, "DEMO"));
-        form->broker = Construct<TBrokers>(form);
         TBrokers& b = *form->broker;
-        b.UserID = user;
-        b.CompanyID = "DEMO";
-        b.DatabaseName = "DEMO";
-        b.ProgramID = "RVMI32";
-        b.HostObject = services_.back()->HostObject();
-        EXPECT_TRUE(b.ConnectServices());
-        EXPECT_TRUE(b.LoadSystemValues());
         auto* dm = Construct<TdmTestRVMI32>(form);
         form->dm = dm;
         dm->Brokers = form->broker;
@@ -206,8 +178,8 @@ protected:
     // "kind code" of each message shown so far, then forgets them.
     std::vector<std::string> TakeCodes() {
         std::vector<std::string> out;
-        for (const auto& m : messages) out.push_back(m.kind + " " + m.code);
-        messages.clear();
+        for (const auto& m : this->messages) out.push_back(m.kind + " " + m.code);
+        this->messages.clear();
         return out;
     }
 
@@ -218,15 +190,7 @@ protected:
         return date + time;
     }
 
-    std::vector<ShownMessage> messages;
-    int answer = 1;  // what the user answers a question or warning: 1 OK
     TDateTime clock = At(2024, 1, 15, 9, 30, 0, 123);
-
-private:
-    CodedMessageHandler previous_;
-    bool installed_ = false;
-    std::vector<TComponent*> forms_;
-    std::vector<std::unique_ptr<THostServices>> services_;
 };
 
 using ProgramTest = ProgramTestOn<HubTest>;
