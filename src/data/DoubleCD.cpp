@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "data/DataExport.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/data/DataSetField.h"
 #include "platform/text/Strings.h"
@@ -399,6 +400,16 @@ void TdmDouble::cdsMainAfterScroll(TDataSet& dataSet) {
 
 void TdmDouble::cdsBody1AfterScroll(TDataSet&) {
     if (Form().IsBodyGridActive() && !Form().IsHeaderPageActive()) ShowRecordCounts(false, true);
+}
+
+// --- spreadsheet export ------------------------------------------------------------------------
+
+bool TdmDouble::ExportBodyToExcel(TDataSet* header, TDataSet* body, TDataSet* controlDataSet, bool numbersAsNumbers) {
+    return TDataExport(*this).Body(header, body, controlDataSet, numbersAsNumbers, false, KeyFields);
+}
+
+bool TdmDouble::ExportBodyToXlsFile(TDataSet* header, TDataSet* body, TDataSet* controlDataSet) {
+    return TDataExport(*this).Body(header, body, controlDataSet, false, true, KeyFields);
 }
 
 }  // namespace tv

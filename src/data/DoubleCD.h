@@ -67,6 +67,11 @@ public:
     virtual int BodyLineHook() { return 0; }
     virtual void InitBodySums(int n);
     virtual void PrepareBodyEdit() {}
+    // Header key fields and the visible body fields, one row per body line, at most 65,535
+    // rows (more only as .xlsx, when the user takes the offer): through the spreadsheet
+    // application with typed cells, or into an .xls file.
+    virtual bool ExportBodyToExcel(TDataSet* header, TDataSet* body, TDataSet* controlDataSet, bool numbersAsNumbers);
+    virtual bool ExportBodyToXlsFile(TDataSet* header, TDataSet* body, TDataSet* controlDataSet);
 
     // --- operations ---
     void SetBodyKeyFields(const std::string& text);

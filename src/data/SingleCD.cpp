@@ -3,8 +3,10 @@
 #include <functional>
 #include <utility>
 
+#include "data/DataExport.h"
 #include "data/libColormanage.h"
 #include "data/libUDF.h"
+#include "export/OleExcel.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/StringFields.h"
@@ -66,7 +68,16 @@ const TClassInfo& TdmSingle::StaticClass() {
     return info;
 }
 
-TdmSingle::TdmSingle(TComponent* owner) : TdmBase(owner) {}
+TdmSingle::TdmSingle(TComponent* owner) : TdmBase(owner) {
+    auto* excel = Construct<TOLEExcel>(this);
+    excel->SetName("OLEExcel1");
+    excel->AutoCloseExcel = true;
+    excel->ExceptRaise = true;
+    excel->Visible = false;
+    excel->ThousandSign = ",";
+    excel->UICodePage = "950";
+    OLEExcel1 = excel;
+}
 
 TdmSingle::~TdmSingle() = default;
 
@@ -417,7 +428,8 @@ void TdmSingle::GetComboDisplayText(TDataSet* dataSet, std::string& text, const 
                                     const std::string& fieldName) {
     text = value;
     auto* cds = dynamic_cast<TClientDataSet*>(dataSet);
-    if (!cds) return;
+    // Every item contains the empty text: an empty code has no combo text.
+    if (!cds || value.empty()) return;
     for (const std::string& entry : cds->ControlType) {
         const auto parts = SplitString(entry, ';');
         if (parts.size() < 3 || !SameText(parts[0], fieldName) || !SameText(parts[1], "CustomEdit")) continue;
@@ -440,16 +452,16 @@ void TdmSingle::FetchAll(TClientDataSet& dataSet) {
 
 // --- spreadsheet export ------------------------------------------------------------------------
 
-void TdmSingle::ExportGridToExcel(TDataSet*, TDataSet*) {
-    throw Exception("Spreadsheet export is not available in this build");
+bool TdmSingle::ExportGridToExcel(TDataSet* dataSet, TDataSet* controlDataSet) {
+    return TDataExport(*this).Grid(dataSet, controlDataSet);
 }
 
-void TdmSingle::ExportQueryToExcel(TDataSet*, TDataSet*, bool) {
-    throw Exception("Spreadsheet export is not available in this build");
+bool TdmSingle::ExportQueryToExcel(TDataSet* dataSet, TDataSet* controlDataSet, bool numbersAsNumbers) {
+    return TDataExport(*this).Query(dataSet, controlDataSet, TDataExport::kTyped, numbersAsNumbers);
 }
 
-void TdmSingle::ExportQueryToExcelAsText(TDataSet*, TDataSet*) {
-    throw Exception("Spreadsheet export is not available in this build");
+bool TdmSingle::ExportQueryToExcelAsText(TDataSet* dataSet, TDataSet* controlDataSet) {
+    return TDataExport(*this).Query(dataSet, controlDataSet, TDataExport::kAsText, false);
 }
 
 }  // namespace tv

@@ -13,6 +13,7 @@
 //   std::string condition;
 //   if (dm->GetKeyCondition(condition)) ...  // EQTTK.TK001 = 'R501' and EQTTK.TK002 = '...'
 
+#include <functional>
 #include <string>
 
 #include "data/BaseCD.h"
@@ -30,7 +31,7 @@ public:
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
     // Fields.
-    TComponent* OLEExcel1 = nullptr;  // the spreadsheet export, when the build provides one
+    TComponent* OLEExcel1 = nullptr;  // the spreadsheet application's component (TOLEExcel)
     bool IsAutoNumber = false;
     TStringList KeepOnAddList;        // name=kept value
     TField* SortField = nullptr;
@@ -39,6 +40,8 @@ public:
     Variant DefaultValues;            // two rows: field names, values (from the host)
     std::string DefaultIndexFieldNames;
     bool ShowMultiSelect = false;
+    // The local time of export file names; the system clock when empty (tests fix it).
+    std::function<TDateTime()> ExportClock;
 
     // --- overrides ---
     void SetNewRecordDefaults() override;
@@ -50,10 +53,11 @@ public:
     virtual void SetAutoNumber(bool flag);
     virtual void ApplyDefaultValues();
     virtual void GetNumberFieldName(std::string& name);
-    virtual void ExportGridToExcel(TDataSet* dataSet, TDataSet* controlDataSet);
+    // The exports return false only after an unexpected error (the file steps still run).
+    virtual bool ExportGridToExcel(TDataSet* dataSet, TDataSet* controlDataSet);
     virtual void BeforeSaveNew() {}
-    virtual void ExportQueryToExcel(TDataSet* dataSet, TDataSet* controlDataSet, bool numbersAsNumbers);
-    virtual void ExportQueryToExcelAsText(TDataSet* dataSet, TDataSet* controlDataSet);
+    virtual bool ExportQueryToExcel(TDataSet* dataSet, TDataSet* controlDataSet, bool numbersAsNumbers);
+    virtual bool ExportQueryToExcelAsText(TDataSet* dataSet, TDataSet* controlDataSet);
     virtual void FetchAll(TClientDataSet& dataSet);
     virtual int FindDecimalsByList(const std::string& name, int defaultDecimals);
     virtual void GetComboDisplayText(TDataSet* dataSet, std::string& text, const std::string& value,
