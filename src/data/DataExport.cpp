@@ -1,6 +1,7 @@
 #include "data/DataExport.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -103,15 +104,13 @@ public:
         x_.WriteNumber(row, col, static_cast<double>(value), formats_ ? "0_ " : "");
     }
     void Float(int row, int col, double value, int decimals) override {
-        std::string format;
         if (formats_ && decimals >= 0) {
-            TOLEExcel shape(nullptr);
-            shape.NumberType = formats_->NumberType;
-            shape.ThousandSign = formats_->ThousandSign;
-            shape.Decimals = static_cast<std::uint16_t>(decimals);
-            format = shape.NumberFormatText();
+            std::string& format = byDecimals_[decimals];
+            if (format.empty()) format = TOLEExcel::NumberFormatText(formats_->NumberType, formats_->ThousandSign, decimals);
+            x_.WriteNumber(row, col, value, format);
+        } else {
+            x_.WriteNumber(row, col, value);
         }
-        x_.WriteNumber(row, col, value, format);
     }
     void Number(int row, int col, double value) override { x_.WriteNumber(row, col, value); }
     void Error(int row, int col) override { x_.WriteError(row, col); }
@@ -119,6 +118,7 @@ public:
 private:
     TXlsxExport& x_;
     const TOLEExcel* formats_;
+    std::map<int, std::string> byDecimals_;
 };
 
 // Puts a data set back where it was, with its controls enabled, however the export ends.

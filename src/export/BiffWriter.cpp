@@ -263,7 +263,7 @@ std::string TBiffWorkbook::WorkbookStream() const {
     // Font 4 does not exist in the format: the four default fonts, then ours from index 5.
     auto fontRecord = [&](const TXlsFont& f) {
         r.U16(d, static_cast<unsigned>(std::lround(f.size * 20)));
-        r.U16(d, (f.italic ? 0x02 : 0) | (f.strikeout ? 0x08 : 0));
+        r.U16(d, (f.bold ? 0x01 : 0) | (f.italic ? 0x02 : 0) | (f.strikeout ? 0x08 : 0));
         r.U16(d, static_cast<unsigned>(PaletteIndex(f.color, palette, paletteChanged)));
         r.U16(d, f.bold ? 700 : 400);
         r.U16(d, 0);

@@ -177,11 +177,11 @@ void TOLEExcel::SaveAs(const std::string& fileName) {
     workbook_.Call("SaveAs", {Variant(fileName)});
 }
 
-std::string TOLEExcel::NumberFormatText() const {
-    const std::string z = Decimals == 0 ? "0" : "0." + std::string(Decimals, '0');
-    const std::string g = ThousandSign.empty() ? "" : "#" + ThousandSign + "##";
+std::string TOLEExcel::NumberFormatText(TNumberType type, const std::string& thousandSign, int decimals) {
+    const std::string z = decimals <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0');
+    const std::string g = thousandSign.empty() ? "" : "#" + thousandSign + "##";
     const std::string gz = g + z;
-    switch (NumberType) {
+    switch (type) {
         case tp_Number1: return gz + "_);" + "(" + gz + ")";
         case tp_Number2: return gz + "_);(" + gz + ")";
         case tp_Number3: return gz + ";" + gz;

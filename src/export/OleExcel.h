@@ -88,7 +88,8 @@ public:
     void WriteInteger(int row, int col, bool setFormat, std::int64_t value);
     void WriteFloat(int row, int col, const TExcelFont* font, bool setFormat, double value);
     void SaveAs(const std::string& fileName);
-    std::string NumberFormatText() const;
+    std::string NumberFormatText() const { return NumberFormatText(NumberType, ThousandSign, Decimals); }
+    static std::string NumberFormatText(TNumberType type, const std::string& thousandSign, int decimals);
     static int CompareFloat(double a, double b);
 
 private:
