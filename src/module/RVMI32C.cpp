@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dialogs/ExportPrompts.h"
 #include "language/CodeTable.h"
 #include "module/DLLFunc.h"
 #include "module/MessageBridge.h"
@@ -20,6 +21,13 @@ struct StartUp {
     }
     ~StartUp() { RemoveExtendedBIG5(); }
 } startUp;
+
+// The exports' progress window and questions on screen.
+TExportPrompts exportPrompts;
+struct ExportPromptsInstalled {
+    ExportPromptsInstalled() { SetExportServices(&exportPrompts); }
+    ~ExportPromptsInstalled() { SetExportServices(nullptr); }
+} exportPromptsInstalled;
 
 }  // namespace
 }  // namespace tv

@@ -1,0 +1,86 @@
+#include "dialogs/ShowStatusCF.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "dialogs/Gauge.h"
+#include "language/CodeConverter.h"
+#include "language/LanguageController.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/UiClasses.h"
+#include "res/ShowStatusCF.h"
+
+namespace tv {
+
+namespace {
+
+// The resource reader finds the window's classes by name.
+bool RegisterClasses() {
+    RegisterUiClasses();
+    RegisterLanguageClasses();
+    RegisterClass(TGauge::StaticClass());
+    return true;
+}
+
+}  // namespace
+
+const TClassInfo& TfrmShowStatus::StaticClass() {
+    static const bool registered = RegisterClasses();
+    (void)registered;
+    static const TClassInfo info = ClassBuilder<TfrmShowStatus>("TfrmShowStatus", &TForm::StaticClass())
+                                       .Creatable()
+                                       .Resource(res::ShowStatusCF)
+                                       .Field("Bevel1", &TfrmShowStatus::Bevel1)
+                                       .Field("Label1", &TfrmShowStatus::Label1)
+                                       .Field("StatusBar", &TfrmShowStatus::StatusBar)
+                                       .Field("KlConverter", &TfrmShowStatus::KlConverter)
+                                       .Field("LangController", &TfrmShowStatus::LangController)
+                                       .Build();
+    return info;
+}
+
+TfrmShowStatus::TfrmShowStatus(TComponent* owner) : TForm(owner) {}
+
+void TfrmShowStatus::AfterConstruction() {
+    TForm::AfterConstruction();
+    if (LangController) LangController->ApplyClassChain(*this, &TForm::StaticClass());
+}
+
+void TfrmShowStatus::ShowStatus(const std::string& text, int minimum, int maximum) {
+    Present(KlConverter ? VarToStr(KlConverter->ToDisplay(Variant(text))) : text, minimum, maximum);
+}
+
+void TfrmShowStatus::ShowDisplayStatus(const std::string& text, int minimum, int maximum) {
+    Present(text, minimum, maximum);
+}
+
+void TfrmShowStatus::Present(const std::string& text, int minimum, int maximum) {
+    if (KlConverter) {
+        TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *Font());
+        TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *Label1->Font());
+    }
+    SetCaption(text);
+    Label1->SetCaption(text);
+    if (minimum != maximum || maximum != 0) {
+        StatusBar->SetMinValue(minimum);
+        StatusBar->SetMaxValue(maximum);
+        StatusBar->SetProgress(minimum);
+        StatusBar->Show();
+    } else {
+        StatusBar->Hide();
+    }
+    Show();
+    // Painted now: the caller keeps the thread until the task is done.
+    if (QWidget* w = Widget()) w->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmShowStatus::StepStatus() {
+    if (StatusBar->Progress() < StatusBar->MaxValue()) StatusBar->AddProgress(1);
+}
+
+void TfrmShowStatus::CloseStatus() { Close(); }
+
+}  // namespace tv
