@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,10 +42,24 @@ double Seconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-long PeakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+// A line of /proc/self/status in KB ("VmRSS:", "VmHWM:").
+long StatusKb(const char* key) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atol(line + std::strlen(key));
+    std::fclose(f);
+    return kb;
+}
+
+// Starts a new peak: the high-water mark becomes the current resident size.
+void ResetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 class TAnswers : public IExportServices {
@@ -137,12 +153,16 @@ int main() {
     cds.Close();
     cds.SetData(Variant::FromBytes(Packet(kBigRows)));
     malloc_trim(0);
-    const long before = PeakKb();
+    ResetPeak();
+    const long before = StatusKb("VmRSS:");
     const double t0 = Seconds();
     dm->ExportGridToExcel(&cds, &cds);  // beyond the limit: the .xlsx offer is taken
     const double big = Seconds() - t0;
-    std::printf("xlsx %d rows x 20 fields through the data module: %.3f s, peak memory %+ld KB over the data set's\n",
-                kBigRows, big, PeakKb() - before);
+    const long peak = StatusKb("VmHWM:");
+    std::printf("xlsx %d rows x 20 fields through the data module: %.3f s (%ld KB file)\n", kBigRows, big,
+                static_cast<long>(fs::file_size(dir / "client" / "c_data" / "DS" / "BENCH_20261213000000.xlsx") / 1024));
+    std::printf("     resident before %ld KB (the loaded data set), peak during the export %ld KB: %+ld KB\n", before,
+                peak, peak - before);
     Free(dm);
     SetExportServices(nullptr);
     fs::remove_all(dir);

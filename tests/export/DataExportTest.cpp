@@ -2,8 +2,10 @@
 // cell rule, the texts and questions, folders and file names, the row limit, faults.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +60,9 @@ public:
         explicit Progress(TScriptedExport& o) : owner(o) { ++owner.open; }
         ~Progress() override { --owner.open; }
         void SetRange(int, int maximum) override { owner.maximum = maximum; }
-        void Step() override { ++owner.steps; }
+        void Step() override {
+            if (++owner.steps == owner.failAtStep) throw Exception("the progress window went away");
+        }
     };
     std::unique_ptr<IExportProgress> ShowProgress(const std::string& text, int, int, int) override {
         progressTexts.push_back(U8(text));
@@ -77,7 +81,7 @@ public:
     }
     std::deque<bool> answers;
     std::vector<std::string> questions, progressTexts, opened;
-    int open = 0, steps = 0, maximum = 0;
+    int open = 0, steps = 0, maximum = 0, failAtStep = -1;
 };
 
 TFieldDefs HeaderDefs() {
@@ -120,7 +124,7 @@ std::string Packet(int documents, int linesPerDocument) {
             lines.Set(4, Variant(i % 2 == 0));
             if (i != 1) lines.Set(5, Variant(-1234.5 + i));  // line 1: an empty amount
             lines.Set(6, Variant(0.125));
-            lines.Set(7, Variant(i % 2 ? "2" : "1"));
+            lines.Set(7, Variant(i == 2 ? "" : i % 2 ? "2" : "1"));  // line 2: no code
             lines.Set(8, Variant("x"));
             lines.Set(9, Variant("h"));
             lines.EndRow();
@@ -233,6 +237,7 @@ TEST_F(DataExportTest, BodyThroughTheApplicationFollowsEveryCellRule) {
         {1, 8, "text", "12.5%", 0, "General", "auto"},          // percentage mask: display text
         {1, 9, "text", "运转", 0, "General", "auto"},           // mapped combo text
         {2, 9, "text", "停机", 0, "General", "auto"},
+        {3, 9, "text", "", 0, "General", "auto"},               // an empty code has no combo text
         {1, 10, "text", "Error!", 0, "General", "FF0000"},      // failing cell
     };
     for (const Case& c : cases) {
@@ -366,6 +371,50 @@ TEST_F(DataExportTest, FaultsGiveTheirMessagesAndLeaveNoFile) {
     EXPECT_TRUE(fs::is_directory(File(".xls")));
     EXPECT_EQ(ui_.open, 0);
     EXPECT_EQ(body_->RecNo(), 1);
+}
+
+TEST_F(DataExportTest, FailingWritesAndNamesGiveTheirMessages) {
+    Load(1, 2000);
+    // A write the file system refuses (a file-size limit stands in for a full disk).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 16384;
+    setrlimit(RLIMIT_FSIZE, &small);
+    ui_.answers = {};
+    EXPECT_TRUE(dm_->ExportGridToExcel(body_.get(), body_.get()));
+    EXPECT_TRUE(dm_->ExportQueryToExcel(body_.get(), body_.get(), true));
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_EQ(form_->errors.size(), 2u);
+    EXPECT_EQ(form_->errors[0], "保存为---->  " + File(".xls") + " 失败!");
+    EXPECT_EQ(form_->errors[1], "保存为----> " + File(".xls") + " 失败!");
+    EXPECT_TRUE(fs::is_empty(Folder()));
+    EXPECT_EQ(ui_.open, 0);
+
+    // A file that cannot be created: the program's name makes it too long for the file system.
+    broker_->ProgramID = std::string(300, 'P');
+    EXPECT_FALSE(dm_->ExportGridToExcel(body_.get(), body_.get()));
+    ASSERT_EQ(form_->messages.size(), 1u);
+    EXPECT_EQ(form_->messages[0], "create file: " + Folder() + broker_->ProgramID + "_20261213101500.xls  failed!");
+    EXPECT_TRUE(fs::is_empty(Folder()));
+}
+
+TEST_F(DataExportTest, AnUnexpectedErrorStillSavesAndRestores) {
+    Load(3, 4);
+    dm_->KeyFields = "TK001,TK002";
+    header_->Next();
+    ui_.failAtStep = 5;
+    ui_.answers = {false};
+    EXPECT_FALSE(dm_->ExportBodyToXlsFile(header_.get(), body_.get(), body_.get()));
+    EXPECT_EQ(ui_.open, 0);
+    EXPECT_EQ(header_->RecNo(), 2);
+    EXPECT_FALSE(header_->ControlsDisabled());
+    EXPECT_FALSE(body_->ControlsDisabled());
+    ASSERT_EQ(ui_.questions.size(), 1u);  // the file steps still ran
+    const auto d = ReadSheet(File(".xls"));
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.rows, 6);  // the title and the five rows written before the failure
 }
 
 TEST_F(DataExportTest, BodyBeyondTheLimitWarnsOnceAndWrites65535Rows) {
