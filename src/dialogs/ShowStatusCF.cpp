@@ -78,7 +78,11 @@ void TfrmShowStatus::Present(const std::string& text, int minimum, int maximum) 
 }
 
 void TfrmShowStatus::StepStatus() {
-    if (StatusBar->Progress() < StatusBar->MaxValue()) StatusBar->AddProgress(1);
+    if (StatusBar->Progress() >= StatusBar->MaxValue()) return;
+    const int before = StatusBar->PercentDone();
+    StatusBar->AddProgress(1);
+    // The caller holds the thread: paint now, but only when the shown percentage moves.
+    if (StatusBar->PercentDone() != before && Visible() && StatusBar->Widget()) StatusBar->Widget()->repaint();
 }
 
 void TfrmShowStatus::CloseStatus() { Close(); }

@@ -65,6 +65,7 @@ TOLEExcel::TOLEExcel(TComponent* owner) : TComponent(owner), UICodePage("936") {
 }
 
 TOLEExcel::~TOLEExcel() {
+    if (!connected_) return;
     try {
         Connect(false);
     } catch (...) {
