@@ -132,13 +132,18 @@ int main() {
         o.constant_memory = LXW_TRUE;
         lxw_workbook* wb = workbook_new_opt((dir / "direct.xlsx").c_str(), &o);
         lxw_worksheet* ws = workbook_add_worksheet(wb, "BENCH");
-        for (int c = 0; c < 20; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), cds.Fields()[c].FieldName().c_str(), nullptr);
+        for (int c = 0; c < 20; ++c)
+            worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), cds.Fields()[c].FieldName().c_str(), nullptr);
         for (int r = 0; r < kRows; ++r) {
             cds.ReadRecord(r + 1, [&] {
                 for (int c = 0; c < 20; ++c) {
                     TField& f = cds.Fields()[c];
-                    if (c < 8) worksheet_write_string(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c), ToUtf8(f.DisplayText(), 936).c_str(), nullptr);
-                    else worksheet_write_number(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c), f.AsFloat(), nullptr);
+                    if (c < 8)
+                        worksheet_write_string(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
+                                               ToUtf8(f.DisplayText(), 936).c_str(), nullptr);
+                    else
+                        worksheet_write_number(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
+                                               f.AsFloat(), nullptr);
                 }
             });
         }
@@ -159,8 +164,9 @@ int main() {
     dm->ExportGridToExcel(&cds, &cds);  // beyond the limit: the .xlsx offer is taken
     const double big = Seconds() - t0;
     const long peak = StatusKb("VmHWM:");
-    std::printf("xlsx %d rows x 20 fields through the data module: %.3f s (%ld KB file)\n", kBigRows, big,
-                static_cast<long>(fs::file_size(dir / "client" / "c_data" / "DS" / "BENCH_20261213000000.xlsx") / 1024));
+    std::printf(
+        "xlsx %d rows x 20 fields through the data module: %.3f s (%ld KB file)\n", kBigRows, big,
+        static_cast<long>(fs::file_size(dir / "client" / "c_data" / "DS" / "BENCH_20261213000000.xlsx") / 1024));
     std::printf("     resident before %ld KB (the loaded data set), peak during the export %ld KB: %+ld KB\n", before,
                 peak, peak - before);
     Free(dm);

@@ -140,7 +140,8 @@ private:
 
 class TWorksheetObject : public TAutoObject {
 public:
-    explicit TWorksheetObject(std::shared_ptr<TStandInSheet> sheet) : TAutoObject("Worksheet"), sheet_(std::move(sheet)) {
+    explicit TWorksheetObject(std::shared_ptr<TStandInSheet> sheet)
+        : TAutoObject("Worksheet"), sheet_(std::move(sheet)) {
         AddProperty("Name", [this](Args&) { return Variant(sheet_->name); },
                     [this](Args& a) {
                         std::u16string name = WideOf(a.back());
@@ -196,7 +197,8 @@ private:
 
 class TWorkbooksObject : public TAutoObject {
 public:
-    explicit TWorkbooksObject(std::shared_ptr<TStandInState> state) : TAutoObject("Workbooks"), state_(std::move(state)) {
+    explicit TWorkbooksObject(std::shared_ptr<TStandInState> state)
+        : TAutoObject("Workbooks"), state_(std::move(state)) {
         AddMethod("Add", [this](Args&) {
             auto book = std::make_shared<TStandInBook>();
             state_->books.push_back(book);

@@ -26,21 +26,32 @@ namespace tv {
 namespace {
 
 // Texts in GB, as the system's sources hold them.
-constexpr const char* kFailedCreateExcel = "\xB4\xB4\xBD\xA8\xD0\xC2\xB5\xC4 EXCEL \xCE\xC4\xBC\xFE";  // "创建新的 EXCEL 文件"
-constexpr const char* kConvertStat = "\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB\xD7\xAA Excel \xCE\xC4\xBC\xFE\xBD\xF8\xB6\xC8";  // "查询结果转 Excel 文件进度"
-constexpr const char* kCreateDirError = "\xB4\xB4\xBD\xA8\xC4\xBF\xC2\xBC%s\xCA\xA7\xB0\xDC!";  // "创建目录%s失败!"
-constexpr const char* kOpenDoc = "\xD7\xAA\xB3\xF6\xCE\xC4\xB5\xB5: \r%s\r\r\xCA\xC7\xB7\xF1\xB4\xF2\xBF\xAA\xCE\xC4\xB5\xB5?";  // "转出文档: \r%s\r\r是否打开文档?"
-constexpr const char* kSaveAsError = "\xB1\xA3\xB4\xE6\xCE\xAA----> %s \xCA\xA7\xB0\xDC!";  // "保存为----> %s 失败!"
-constexpr const char* kCreateDirFixed = "\xB4\xB4\xBD\xA8\xC4\xBF\xC2\xBC\xA3\xBA";  // "创建目录："
-constexpr const char* kFailedFixed = " \xCA\xA7\xB0\xDC!";  // " 失败!"
-constexpr const char* kSaveAsFixed = "\xB1\xA3\xB4\xE6\xCE\xAA---->  ";  // "保存为---->  "
-constexpr const char* kOpenDocFixed = "\xD7\xAA\xB3\xF6\xCE\xC4\xB5\xB5: \r";  // "转出文档: \r"
-constexpr const char* kOpenDocFixedTail = "\r\r\xCA\xC7\xB7\xF1\xB4\xF2\xBF\xAA\xCE\xC4\xB5\xB5?";  // "\r\r是否打开文档?"
-constexpr const char* kTooMany1 = "\xBC\xC7\xC2\xBC\xCA\xFD\xB3\xAC\xB3\xF6";  // "记录数超出"
-constexpr const char* kTooMany2 = "\xCC\xF5(\xB9\xB2\xA3\xBA";  // "条(共："
-constexpr const char* kTooMany3 = "\xCC\xF5),\xCF\xB5\xCD\xB3\xBD\xAB\xD6\xBB\xCA\xE4\xB3\xF6\xC7\xB0";  // "条),系统将只输出前"
-constexpr const char* kTooMany4 = "\xCC\xF5\xBC\xC7\xC2\xBC\xA3\xA1";  // "条记录！"
-constexpr const char* kAllAsXlsx = "\xCA\xC7\xB7\xF1\xBD\xAB\xC8\xAB\xB2\xBF %d \xCC\xF5\xBC\xC7\xC2\xBC\xCA\xE4\xB3\xF6\xCE\xAA .xlsx \xCE\xC4\xBC\xFE?";  // "是否将全部 %d 条记录输出为 .xlsx 文件?"
+// "创建新的 EXCEL 文件"
+constexpr const char* kFailedCreateExcel = "\xB4\xB4\xBD\xA8\xD0\xC2\xB5\xC4 EXCEL \xCE\xC4\xBC\xFE";
+// "查询结果转 Excel 文件进度"
+constexpr const char* kConvertStat = "\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB\xD7\xAA Excel \xCE\xC4\xBC\xFE\xBD\xF8\xB6\xC8";
+// "创建目录%s失败!"
+constexpr const char* kCreateDirError = "\xB4\xB4\xBD\xA8\xC4\xBF\xC2\xBC%s\xCA\xA7\xB0\xDC!";
+// "转出文档: \r%s\r\r是否打开文档?"
+constexpr const char* kOpenDoc =
+    "\xD7\xAA\xB3\xF6\xCE\xC4\xB5\xB5: \r%s\r\r\xCA\xC7\xB7\xF1\xB4\xF2\xBF\xAA\xCE\xC4\xB5\xB5?";
+// "保存为----> %s 失败!"
+constexpr const char* kSaveAsError = "\xB1\xA3\xB4\xE6\xCE\xAA----> %s \xCA\xA7\xB0\xDC!";
+// "创建目录：", " 失败!", "保存为---->  ", "转出文档: \r", "\r\r是否打开文档?"
+constexpr const char* kCreateDirFixed = "\xB4\xB4\xBD\xA8\xC4\xBF\xC2\xBC\xA3\xBA";
+constexpr const char* kFailedFixed = " \xCA\xA7\xB0\xDC!";
+constexpr const char* kSaveAsFixed = "\xB1\xA3\xB4\xE6\xCE\xAA---->  ";
+constexpr const char* kOpenDocFixed = "\xD7\xAA\xB3\xF6\xCE\xC4\xB5\xB5: \r";
+constexpr const char* kOpenDocFixedTail = "\r\r\xCA\xC7\xB7\xF1\xB4\xF2\xBF\xAA\xCE\xC4\xB5\xB5?";
+// "记录数超出", "条(共：", "条),系统将只输出前", "条记录！"
+constexpr const char* kTooMany1 = "\xBC\xC7\xC2\xBC\xCA\xFD\xB3\xAC\xB3\xF6";
+constexpr const char* kTooMany2 = "\xCC\xF5(\xB9\xB2\xA3\xBA";
+constexpr const char* kTooMany3 = "\xCC\xF5),\xCF\xB5\xCD\xB3\xBD\xAB\xD6\xBB\xCA\xE4\xB3\xF6\xC7\xB0";
+constexpr const char* kTooMany4 = "\xCC\xF5\xBC\xC7\xC2\xBC\xA3\xA1";
+// "是否将全部 %d 条记录输出为 .xlsx 文件?"
+constexpr const char* kAllAsXlsx =
+    "\xCA\xC7\xB7\xF1\xBD\xAB\xC8\xAB\xB2\xBF %d \xCC\xF5\xBC\xC7\xC2\xBC\xCA\xE4\xB3\xF6\xCE\xAA"
+    " .xlsx \xCE\xC4\xBC\xFE?";
 
 constexpr const char* kSection = "TdmSingle";
 constexpr const char* kLogSource = "Class SingleCD-Export";
@@ -62,7 +73,9 @@ public:
 class TOleSink : public TCellSink {
 public:
     explicit TOleSink(TOLEExcel& excel) : x_(excel) {}
-    void Text(int row, int col, const std::string& text) override { x_.WriteText(row + 1, col + 1, nullptr, false, text); }
+    void Text(int row, int col, const std::string& text) override {
+        x_.WriteText(row + 1, col + 1, nullptr, false, text);
+    }
     void Integer(int row, int col, std::int64_t value) override {
         x_.Decimals = 0;
         x_.WriteInteger(row + 1, col + 1, true, value);
@@ -86,7 +99,9 @@ class TXlsSink : public TCellSink {
 public:
     explicit TXlsSink(TXLSExport& xls) : x_(xls) {}
     void Text(int row, int col, const std::string& text) override { x_.WriteText(row, col, text); }
-    void Integer(int row, int col, std::int64_t value) override { x_.WriteNumber(row, col, static_cast<double>(value)); }
+    void Integer(int row, int col, std::int64_t value) override {
+        x_.WriteNumber(row, col, static_cast<double>(value));
+    }
     void Float(int row, int col, double value, int) override { x_.WriteNumber(row, col, value); }
     void Number(int row, int col, double value) override { x_.WriteNumber(row, col, value); }
     void Error(int row, int col) override { x_.WriteText(row, col, kErrorText); }
@@ -106,7 +121,8 @@ public:
     void Float(int row, int col, double value, int decimals) override {
         if (formats_ && decimals >= 0) {
             std::string& format = byDecimals_[decimals];
-            if (format.empty()) format = TOLEExcel::NumberFormatText(formats_->NumberType, formats_->ThousandSign, decimals);
+            if (format.empty())
+                format = TOLEExcel::NumberFormatText(formats_->NumberType, formats_->ThousandSign, decimals);
             x_.WriteNumber(row, col, value, format);
         } else {
             x_.WriteNumber(row, col, value);
@@ -248,14 +264,19 @@ public:
             }
             switch (cells) {
                 case TDataExport::kTyped:
-                    if (IsText(type)) sink.Text(row, col, mapped());
+                    if (IsText(type))
+                        sink.Text(row, col, mapped());
                     else if (IsInteger(type)) {
                         if (!f.IsNull()) sink.Integer(row, col, f.AsLargeInt());
                     } else if (IsFloat(type)) {
-                        if (f.EditMask == dm_.PercentFieldEditMask()) sink.Text(row, col, f.DisplayText());
-                        else if (!numbersAsNumbers) sink.Text(row, col, f.Text());
-                        else if (!f.IsNull()) sink.Float(row, col, f.AsFloat(), dm_.FindDecimalsByList(f.FieldName(), 7));
-                    } else if (type == TFieldType::ftFixedChar) sink.Text(row, col, f.DisplayText());
+                        if (f.EditMask == dm_.PercentFieldEditMask())
+                            sink.Text(row, col, f.DisplayText());
+                        else if (!numbersAsNumbers)
+                            sink.Text(row, col, f.Text());
+                        else if (!f.IsNull())
+                            sink.Float(row, col, f.AsFloat(), dm_.FindDecimalsByList(f.FieldName(), 7));
+                    } else if (type == TFieldType::ftFixedChar)
+                        sink.Text(row, col, f.DisplayText());
                     return;
                 case TDataExport::kAsText:
                     sink.Text(row, col, IsText(type) ? mapped() : f.DisplayText());
@@ -387,7 +408,10 @@ void SaveThroughApplication(TOLEExcel& excel, TExportRun& run) {
         Disconnect(excel);
         return;
     }
-    if (run.Ask(run.OpenQuestion(path))) excel.SetVisible(true); else Disconnect(excel);
+    if (run.Ask(run.OpenQuestion(path)))
+        excel.SetVisible(true);
+    else
+        Disconnect(excel);
 }
 
 // Closes a file writer under its final name and offers to open it.
@@ -419,7 +443,8 @@ bool TDataExport::Query(TDataSet* dataSet, TDataSet* controlDataSet, TCells cell
             progress->SetRange(0, dataSet->RecordCount());
             TOleSink sink(*excel);
             const std::vector<TField*> fields = VisibleFields(*dataSet);
-            for (std::size_t c = 0; c < fields.size(); ++c) sink.Text(0, static_cast<int>(c), fields[c]->DisplayLabel());
+            for (std::size_t c = 0; c < fields.size(); ++c)
+                sink.Text(0, static_cast<int>(c), fields[c]->DisplayLabel());
             int row = 0;
             EachRecord(*dataSet, [&] {
                 ++row;
@@ -472,11 +497,14 @@ bool TDataExport::Grid(TDataSet* dataSet, TDataSet* controlDataSet) {
             }
             progress->SetRange(0, limit);
             std::unique_ptr<TCellSink> sink;
-            if (xlsx) sink = std::make_unique<TXlsxSink>(*xlsx, nullptr);
-            else sink = std::make_unique<TXlsSink>(*xls);
+            if (xlsx)
+                sink = std::make_unique<TXlsxSink>(*xlsx, nullptr);
+            else
+                sink = std::make_unique<TXlsSink>(*xls);
             if (!xlsx) xls->Workbook().SetSheetName(MultiByteToWide(run.ProgramID(), run.CodePage()));
             const std::vector<TField*> fields = VisibleFields(*dataSet);
-            for (std::size_t c = 0; c < fields.size(); ++c) sink->Text(0, static_cast<int>(c), fields[c]->DisplayLabel());
+            for (std::size_t c = 0; c < fields.size(); ++c)
+                sink->Text(0, static_cast<int>(c), fields[c]->DisplayLabel());
             int row = 0;
             EachRecord(*dataSet, [&] {
                 ++row;
@@ -553,9 +581,12 @@ bool TDataExport::Body(TDataSet* header, TDataSet* body, TDataSet* controlDataSe
             }
             progress->SetRange(0, limit);
             std::unique_ptr<TCellSink> sink;
-            if (xlsx) sink = std::make_unique<TXlsxSink>(*xlsx, toFile ? nullptr : excel);
-            else if (toFile) sink = std::make_unique<TXlsSink>(*xls);
-            else sink = std::make_unique<TOleSink>(*excel);
+            if (xlsx)
+                sink = std::make_unique<TXlsxSink>(*xlsx, toFile ? nullptr : excel);
+            else if (toFile)
+                sink = std::make_unique<TXlsSink>(*xls);
+            else
+                sink = std::make_unique<TOleSink>(*excel);
             if (xls && !xlsx) xls->Workbook().SetSheetName(MultiByteToWide(run.ProgramID(), run.CodePage()));
             rows.WriteTitles(*sink);
             rows.Write(*sink, run, *progress, limit, toFile ? kFile : kTyped, numbersAsNumbers, controlDataSet, toFile,

@@ -73,8 +73,12 @@ bool IsCompressible(std::u16string_view s) {
 }
 
 // The shared string table, split into CONTINUE records; a string cut at a record boundary
-// repeats its option byte at the start of the next record.
+// repeats its option byte at the start of the next record. EXTSST follows: for every bucket of
+// strings, where its first string starts in the stream and within its record.
 void WriteSst(Records& r, const std::vector<std::u16string>& strings, std::uint32_t references) {
+    const std::size_t perBucket = std::max<std::size_t>(8, strings.size() / 128 + 1);
+    std::string ext;
+    r.U16(ext, static_cast<unsigned>(perBucket));
     std::string rec;
     r.U32(rec, references);
     r.U32(rec, static_cast<std::uint32_t>(strings.size()));
@@ -88,6 +92,12 @@ void WriteSst(Records& r, const std::vector<std::u16string>& strings, std::uint3
         const bool narrow = IsCompressible(s);
         const std::size_t unit = narrow ? 1 : 2;
         if (rec.size() + 3 + unit > kMaxRecord) flush();
+        if ((&s - strings.data()) % static_cast<std::ptrdiff_t>(perBucket) == 0) {
+            // The pending record goes out next, behind its 4-byte header.
+            r.U32(ext, static_cast<std::uint32_t>(r.bytes.size() + 4 + rec.size()));
+            r.U16(ext, static_cast<unsigned>(4 + rec.size()));
+            r.U16(ext, 0);
+        }
         r.U16(rec, static_cast<unsigned>(s.size()));
         r.U8(rec, narrow ? 0 : 1);
         std::size_t i = 0;
@@ -106,6 +116,7 @@ void WriteSst(Records& r, const std::vector<std::u16string>& strings, std::uint3
         }
     }
     flush();
+    r.Record(0x00FF, ext);
 }
 
 int PaletteIndex(std::uint32_t color, std::vector<std::uint32_t>& palette, bool& changed) {

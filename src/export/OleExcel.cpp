@@ -14,8 +14,8 @@ namespace {
 
 const TEnumInfo kDateTypes{{"tpDate_1", "tpDate_2", "tpDate_3", "tpDate_4", "tpDate_5", "tpDate_6", "tpDate_7",
                             "tpDate_8", "tpDate_9", "tpDate_10", "tpDate_11"}};
-const TEnumInfo kTimeTypes{{"tp_Time1", "tp_Time2", "tp_Time3", "tp_Time4", "tp_Time5", "tp_Time6", "tp_Time7",
-                            "tp_Time8"}};
+const TEnumInfo kTimeTypes{
+    {"tp_Time1", "tp_Time2", "tp_Time3", "tp_Time4", "tp_Time5", "tp_Time6", "tp_Time7", "tp_Time8"}};
 const TEnumInfo kDateTimeTypes{{"tp_DateTime1", "tp_DateTime2"}};
 const TEnumInfo kNumberTypes{{"tp_Number1", "tp_Number2", "tp_Number3", "tp_Number4", "tp_Number5"}};
 
@@ -32,29 +32,33 @@ const TClassInfo& TOLEExcel::StaticClass() {
             .Creatable()
             .Event("AfterConnect", &T::AfterConnect)
             .Event("BeforeConnect", &T::BeforeConnect)
-            .Bool("AutoCloseExcel", [](const T& o) { return o.AutoCloseExcel; },
-                  &T::SetAutoCloseExcel)
+            .Bool(
+                "AutoCloseExcel", [](const T& o) { return o.AutoCloseExcel; }, &T::SetAutoCloseExcel)
             .Event("OnOpenBook", &T::OnOpenBook)
             .Event("OnCloseBook", &T::OnCloseBook)
-            .Int("Decimals", [](const T& o) { return o.Decimals; },
-                 &T::SetDecimals)
-            .Text("DecimalSeparator", [](const T& o) { return std::string(1, o.DecimalSeparator); },
-                  [](T& o, const std::string& v) { o.DecimalSeparator = v.empty() ? '.' : v[0]; })
-            .Bool("ExceptRaise", [](const T& o) { return o.ExceptRaise; },
-                  &T::SetExceptRaise)
-            .Bool("Visible", [](const T& o) { return o.Visible; }, &T::SetVisibleFlag)
-            .Enum("DateType", kDateTypes, [](const T& o) { return o.DateType; },
-                  &T::SetDateType)
-            .Enum("TimeType", kTimeTypes, [](const T& o) { return o.TimeType; },
-                  &T::SetTimeType)
-            .Enum("DateTimeType", kDateTimeTypes, [](const T& o) { return o.DateTimeType; },
-                  &T::SetDateTimeType)
-            .Enum("NumberType", kNumberTypes, [](const T& o) { return o.NumberType; },
-                  &T::SetNumberType)
-            .Text("ThousandSign", [](const T& o) { return o.ThousandSign; },
-                  [](T& o, const std::string& v) { o.ThousandSign = v; })
-            .Text("UICodePage", [](const T& o) { return o.UICodePage; },
-                  [](T& o, const std::string& v) { o.UICodePage = v; })
+            .Int(
+                "Decimals", [](const T& o) { return o.Decimals; }, &T::SetDecimals)
+            .Text(
+                "DecimalSeparator", [](const T& o) { return std::string(1, o.DecimalSeparator); },
+                [](T& o, const std::string& v) { o.DecimalSeparator = v.empty() ? '.' : v[0]; })
+            .Bool(
+                "ExceptRaise", [](const T& o) { return o.ExceptRaise; }, &T::SetExceptRaise)
+            .Bool(
+                "Visible", [](const T& o) { return o.Visible; }, &T::SetVisibleFlag)
+            .Enum(
+                "DateType", kDateTypes, [](const T& o) { return o.DateType; }, &T::SetDateType)
+            .Enum(
+                "TimeType", kTimeTypes, [](const T& o) { return o.TimeType; }, &T::SetTimeType)
+            .Enum(
+                "DateTimeType", kDateTimeTypes, [](const T& o) { return o.DateTimeType; }, &T::SetDateTimeType)
+            .Enum(
+                "NumberType", kNumberTypes, [](const T& o) { return o.NumberType; }, &T::SetNumberType)
+            .Text(
+                "ThousandSign", [](const T& o) { return o.ThousandSign; },
+                [](T& o, const std::string& v) { o.ThousandSign = v; })
+            .Text(
+                "UICodePage", [](const T& o) { return o.UICodePage; },
+                [](T& o, const std::string& v) { o.UICodePage = v; })
             .Build();
     return info;
 }
@@ -132,7 +136,9 @@ void TOLEExcel::ApplyFont(const Variant& cell, const TExcelFont& font) const {
     Variant f = cell.Get("Font");
     f.Set("Name", Wide(font.name));
     if (font.bold || font.italic)
-        f.Set("FontStyle", Variant(std::string(font.bold && font.italic ? "Bold Italic" : font.bold ? "Bold" : "Italic")));
+        f.Set("FontStyle", Variant(std::string(font.bold && font.italic ? "Bold Italic"
+                                               : font.bold              ? "Bold"
+                                                                        : "Italic")));
     f.Set("Underline", Variant(font.underline ? kUnderlineSingle : kUnderlineNone));
     f.Set("Strikethrough", Variant(font.strikeout));
     f.Set("Size", Variant(font.size));
@@ -183,11 +189,16 @@ std::string TOLEExcel::NumberFormatText(TNumberType type, const std::string& tho
     const std::string g = thousandSign.empty() ? "" : "#" + thousandSign + "##";
     const std::string gz = g + z;
     switch (type) {
-        case tp_Number1: return gz + "_);" + "(" + gz + ")";
-        case tp_Number2: return gz + "_);(" + gz + ")";
-        case tp_Number3: return gz + ";" + gz;
-        case tp_Number4: return gz + "_ ";
-        case tp_Number5: return gz + "_ ;" + "-" + gz + " ";
+        case tp_Number1:
+            return gz + "_);" + "(" + gz + ")";
+        case tp_Number2:
+            return gz + "_);(" + gz + ")";
+        case tp_Number3:
+            return gz + ";" + gz;
+        case tp_Number4:
+            return gz + "_ ";
+        case tp_Number5:
+            return gz + "_ ;" + "-" + gz + " ";
     }
     return gz;
 }

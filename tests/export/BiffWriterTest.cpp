@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -116,6 +117,29 @@ TEST_F(BiffWriterTest, SharedStringsSpanContinueRecords) {
     }
     const std::string file = Path("sst.xls");
     book.SaveToFile(file);
+
+    // The string index (EXTSST) points at the first string of every bucket of its size.
+    const std::string stream = book.WorkbookStream();
+    std::size_t at = 0;
+    auto byte = [&](std::size_t p) { return static_cast<unsigned>(static_cast<unsigned char>(stream[p])); };
+    auto u16 = [&](std::size_t p) { return byte(p) | byte(p + 1) << 8; };
+    auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+    while (at + 4 <= stream.size() && u16(at) != 0x00FF) at += 4 + u16(at + 2);
+    ASSERT_LT(at + 6, stream.size());
+    const unsigned perBucket = u16(at + 4);
+    const unsigned buckets = (u16(at + 2) - 2) / 8;
+    std::vector<std::u16string> unique;  // the table's order: first use
+    for (int i = 0; i < 3000; ++i)
+        if (std::find(unique.begin(), unique.end(), texts[static_cast<std::size_t>(i)]) == unique.end())
+            unique.push_back(texts[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(buckets, (unique.size() + perBucket - 1) / perBucket);
+    for (unsigned b = 0; b < buckets; ++b) {
+        const std::size_t ib = u32(at + 6 + 8 * b);
+        const unsigned inRecord = u16(at + 10 + 8 * b);
+        ASSERT_EQ(u16(ib), unique[b * perBucket].size()) << b;  // the string's character count
+        const unsigned type = u16(ib - inRecord);
+        EXPECT_TRUE(type == 0x00FC || type == 0x003C) << b;  // inRecord leads back to its record
+    }
     const auto d = ReadSheet(file);
     ASSERT_TRUE(d.ok) << d.error;
     ASSERT_EQ(d.rows, 3000);

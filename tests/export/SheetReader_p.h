@@ -58,7 +58,8 @@ inline std::string Unescape(const std::string& s) {
 
 inline SheetDump ReadSheet(const std::string& path, const std::string& rows = {}) {
     SheetDump d;
-    const std::string cmd = "/usr/bin/python3 '" TV_SOURCE_DIR "/tests/export/xls_dump.py' '" + path + "' '" + rows + "' 2>&1";
+    const std::string cmd =
+        "/usr/bin/python3 '" TV_SOURCE_DIR "/tests/export/xls_dump.py' '" + path + "' '" + rows + "' 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return d;
     std::string out;
