@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "data/SingleCD.h"
+#include "data/FormLink.h"
 #include "dialogs/ExportPrompts.h"
+#include "language/LanguageController.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/text/CodePage.h"
@@ -23,6 +25,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A form whose translated texts come from the client's language packages.
+class TPackageForm : public TComponent, public TNeutralFormLink {
+public:
+    explicit TPackageForm(TComponent* owner) : TComponent(owner) {}
+    static const TClassInfo& StaticClass() {
+        static const TClassInfo info = ClassBuilder<TPackageForm>("TPackageForm", &TComponent::StaticClass()).Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+    std::string UICodePage() const override { return "437"; }
+    std::string GetLangText(const std::string& section, const std::string& ident, bool,
+                            const std::string& defaultText) const override {
+        return TKlLangController::GetLangText(dtClient, section, ident, defaultText);
+    }
+};
+
 class ExportPromptsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,6 +50,7 @@ protected:
         std::ofstream(dir_ / "registry.ini") << "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath="
                                              << (dir_ / "client").string() << "\n";
         setenv("TV_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
+        setenv("TV_AUTOMATION_REGISTRY", TV_BINARY_DIR "/etc/automation.ini", 1);
         const std::string opener = (dir_ / "open.sh").string();
         std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > '" << (dir_ / "opened.txt").string() << "'\n";
         fs::permissions(opener, fs::perms::owner_all);
@@ -87,6 +106,30 @@ TEST_F(ExportPromptsTest, TheQuestionIsAModalDialogAndYesOpensTheFile) {
     EXPECT_EQ(dialogs[0].type, mtConfirmation);
     EXPECT_EQ(modal.Pending(), 0u);
     EXPECT_FALSE(cds_.ControlsDisabled());
+}
+
+TEST_F(ExportPromptsTest, AnEnglishClientReadsTheEnglishTexts) {
+    std::ofstream(dir_ / "client" / "VeltraneC.ini") << "[CodePage]\nUICodePage=437\n";
+    fs::create_directories(dir_ / "client" / "MultiLanguage");
+    fs::copy(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG", dir_ / "client" / "MultiLanguage" / "ENG");
+    auto* form = Construct<TPackageForm>(nullptr);
+    auto* dm = Construct<TdmSingle>(form);
+    auto* broker = Construct<TBrokers>(form);
+    broker->ProgramID = "RVMI32";
+    broker->UserID = "DS";
+    dm->Brokers = broker;
+    dm->ExportClock = dm_->ExportClock;
+    TScriptedModalService modal;
+    ScopedModalService use(modal);
+    modal.Answer(mrYes);
+    EXPECT_TRUE(dm->ExportQueryToExcel(&cds_, &cds_, true));
+    // Yes shows the application: the stand-in opens the saved workbook.
+    EXPECT_EQ(Opened(), File());
+    const auto dialogs = modal.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Exported document: \r" + File() + "\r\rOpen the document?");
+    EXPECT_EQ(dialogs[0].fontCharset, DEFAULT_CHARSET);
+    Free(form);
 }
 
 }  // namespace
