@@ -28,6 +28,9 @@ constexpr auto kRefusalDelay = std::chrono::milliseconds(300);
 constexpr std::uint32_t kMaxLoginFrame = 4096;
 // Decoded call arguments may take this many times the frame's bytes (plus a little).
 constexpr std::size_t kDecodedPerFrameByte = 4;
+// A connection waiting for its login may be pushed out by a newer one only once it has been
+// idle this long: under load a real client's login can sit unread for a moment.
+constexpr auto kEvictableAfter = std::chrono::seconds(2);
 // Payloads are read in pieces, so memory follows the bytes that arrived, not the announced length.
 constexpr std::size_t kReadChunk = 64 * 1024;
 // TLS 1.2 suites with forward secrecy and authenticated encryption only; TLS 1.3 keeps its own.
@@ -108,8 +111,11 @@ public:
           objects_(100000) {}
 
     NetStream& stream() { return stream_; }
-    // Set once the login frame has arrived whole: from then on the session is not pushed out.
-    bool LoggingIn() const { return loggingIn_; }
+    // Whether a newer connection may push this one out: not yet logging in (no login header
+    // arrived) and idle for long enough.
+    bool Evictable(std::chrono::steady_clock::time_point now) const {
+        return !loggingIn_ && now - acceptedAt_ >= kEvictableAfter;
+    }
 
     // Before Start, on the accepting thread: the peer's address and its key.
     void Identify() {
@@ -117,6 +123,7 @@ public:
         auto ep = stream_.socket().remote_endpoint(ec);
         address_ = ec ? std::string("?") : ep.address().to_string();
         key_ = ec ? address_ : AddressKey(ep.address());
+        acceptedAt_ = std::chrono::steady_clock::now();
     }
     const std::string& Key() const { return key_; }
 
@@ -179,6 +186,7 @@ private:
             return End(std::string("malformed frame: ") + e.what());
         }
         if (!loggedIn && frame_.type != FrameType::Auth) return End("a call before the login");
+        if (!loggedIn) loggingIn_ = true;
         payload_.clear();
         payload_.shrink_to_fit();
         ReadPayload();
@@ -203,7 +211,6 @@ private:
         try {
             if (user_.empty()) {
                 if (frame_.type != FrameType::Auth) return End("a call before the login");
-                loggingIn_ = true;
                 return Login(DecodeAuth(payload_, daemon_->loginLimits));
             }
             switch (frame_.type) {
@@ -388,6 +395,7 @@ private:
     std::string payload_;
     std::string address_, key_, user_;
     std::atomic<bool> loggingIn_{false};
+    std::chrono::steady_clock::time_point acceptedAt_;
     DispatchPtr root_;
     FrameType answerType_ = FrameType::Result;
     double tokens_ = 0;
@@ -414,7 +422,8 @@ void HubDaemon::Impl::Accept() {
 
 // A new connection waits for its login among the others of its address and of all addresses;
 // where there is no room the oldest idle one of the address (else of the address with the most
-// waiting) makes room for it.
+// waiting, else of any) makes room for it; when none has been idle long enough the newcomer is
+// refused.
 void HubDaemon::Impl::Admit(const std::shared_ptr<Session>& session, const std::string& key) {
     const std::size_t perAddress = static_cast<std::size_t>(std::max(1, settings.maxPendingLoginsPerAddress));
     const std::size_t total = static_cast<std::size_t>(std::max(1, settings.maxPendingLogins));
@@ -423,9 +432,10 @@ void HubDaemon::Impl::Admit(const std::shared_ptr<Session>& session, const std::
     std::string why;
     {
         std::lock_guard lock(sessionsMutex);
-        auto oldestIdle = [](const std::deque<std::shared_ptr<Session>>& q) -> std::shared_ptr<Session> {
+        const auto now = std::chrono::steady_clock::now();
+        auto oldestIdle = [&](const std::deque<std::shared_ptr<Session>>& q) -> std::shared_ptr<Session> {
             for (const auto& s : q)
-                if (!s->LoggingIn()) return s;
+                if (s->Evictable(now)) return s;
             return nullptr;
         };
         auto& mine = pending[key];
@@ -438,6 +448,7 @@ void HubDaemon::Impl::Admit(const std::shared_ptr<Session>& session, const std::
             for (const auto& [k, q] : pending)
                 if (!busiest || q.size() > busiest->size()) busiest = &q;
             if (busiest) victim = oldestIdle(*busiest);
+            for (auto it = pending.begin(); !victim && it != pending.end(); ++it) victim = oldestIdle(it->second);
         }
         if ((fullHere || fullEverywhere) && !victim) {
             why = fullHere ? "already " + std::to_string(mine.size()) + " waiting to log in from " + key

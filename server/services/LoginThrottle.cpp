@@ -21,7 +21,7 @@ void LoginThrottle::Prune(Clock::time_point now) {
     if (now - lastPrune_ < policy_.quietWindow) return;
     lastPrune_ = now;
     for (auto* m : {&accounts_, &addresses_, &pairs_})
-        std::erase_if(*m, [&](const auto& e) { return now - e.second.last > policy_.quietWindow; });
+        std::erase_if(*m, [&](const auto& e) { return e.second.inFlight == 0 && now - e.second.last > policy_.quietWindow; });
 }
 
 LoginThrottle::Ticket LoginThrottle::Begin(const std::string& account, const std::string& address, Clock::time_point now) {
@@ -29,32 +29,49 @@ LoginThrottle::Ticket LoginThrottle::Begin(const std::string& account, const std
     // Names the database would take as the same account count as one.
     t.account = UpperCase(Trim(account));
     t.address = address;
+    t.at = now;
     const std::string pair = t.account + '\n' + t.address;
-    std::lock_guard lock(mutex_);
-    Prune(now);
-    Count& a = accounts_[t.account];
-    Count& d = addresses_[t.address];
-    Count& p = pairs_[pair];
-    t.retryAfter = std::max({Wait(a, policy_.freePerAccount, now), Wait(d, policy_.freePerAddress, now),
-                             Wait(p, policy_.freePerPair, now)});
-    if (t.retryAfter > Clock::duration{}) return t;
-    for (Count* c : {&a, &d, &p}) {
-        ++c->failures;
-        c->last = now;
+    const auto giveUp = std::chrono::steady_clock::now() + policy_.maxQueue;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        Prune(now);
+        Count& a = accounts_[t.account];
+        Count& d = addresses_[t.address];
+        Count& p = pairs_[pair];
+        t.retryAfter = std::max({Wait(a, policy_.freePerAccount, now), Wait(d, policy_.freePerAddress, now),
+                                 Wait(p, policy_.freePerPair, now)});
+        if (t.retryAfter > Clock::duration{}) return t;
+        // Attempts still being checked may yet fail: past the free ones, one at a time.
+        auto full = [](const Count& c, int freeFailures) { return c.inFlight > 0 && c.failures + c.inFlight >= freeFailures; };
+        if (!full(a, policy_.freePerAccount) && !full(d, policy_.freePerAddress) && !full(p, policy_.freePerPair)) {
+            for (Count* c : {&a, &d, &p}) ++c->inFlight;
+            t.allowed = true;
+            return t;
+        }
+        if (finished_.wait_until(lock, giveUp) == std::cv_status::timeout) {
+            t.retryAfter = policy_.firstDelay;
+            return t;
+        }
     }
-    t.allowed = true;
-    return t;
 }
 
 void LoginThrottle::Finish(const Ticket& t, bool success) {
-    if (!t.allowed || !success) return;
-    std::lock_guard lock(mutex_);
-    pairs_.erase(t.account + '\n' + t.address);
-    // The attempt was counted in advance; earlier failures of the account and the address stay.
-    for (auto* m : {&accounts_, &addresses_}) {
-        auto it = m->find(m == &accounts_ ? t.account : t.address);
-        if (it != m->end() && it->second.failures > 0) --it->second.failures;
+    if (!t.allowed) return;
+    {
+        std::lock_guard lock(mutex_);
+        const std::string pair = t.account + '\n' + t.address;
+        for (auto [m, key] : {std::pair{&accounts_, &t.account}, std::pair{&addresses_, &t.address}, std::pair{&pairs_, &pair}}) {
+            Count& c = (*m)[*key];
+            if (c.inFlight > 0) --c.inFlight;
+            if (!success) {
+                ++c.failures;
+                c.last = std::max(c.last, t.at);
+            }
+        }
+        // A success clears its own pair; the account's and the address's failures stay.
+        if (success) pairs_[pair].failures = 0;
     }
+    finished_.notify_all();
 }
 
 }  // namespace tv

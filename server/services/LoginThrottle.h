@@ -5,8 +5,10 @@
 // over one more attempt is checked. A success clears only its own pair, so logging in to one's
 // own account between guesses at another buys nothing, and counts fade after a quiet window.
 //
-// Begin reserves the attempt before the password is checked (counted as a failure until Finish
-// says otherwise), so parallel guesses cannot all pass the check before any is counted.
+// Begin reserves the attempt before the password is checked: while a key's free failures are
+// taken by earlier failures and attempts still being checked, a further attempt waits for those
+// to finish (at most a few seconds) instead of going ahead, so parallel guesses cannot all pass
+// before any is counted, and parallel logins that succeed are not refused.
 //
 //   LoginThrottle throttle;
 //   auto t = throttle.Begin(user, address, now);
@@ -14,6 +16,7 @@
 //   throttle.Finish(t, passwordMatched);
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,12 +34,14 @@ public:
         std::chrono::milliseconds firstDelay{1000};
         std::chrono::milliseconds maxDelay{5 * 60 * 1000};
         std::chrono::milliseconds quietWindow{15 * 60 * 1000};  // counts end this long after the last failure
+        std::chrono::milliseconds maxQueue{5000};  // longest wait for attempts in flight to finish
     };
 
     struct Ticket {
         bool allowed = false;
         Clock::duration retryAfter{};  // when refused: how long until an attempt is checked again
         std::string account, address;
+        Clock::time_point at;
     };
 
     LoginThrottle() : LoginThrottle(Policy{}) {}
@@ -48,6 +53,7 @@ public:
 private:
     struct Count {
         int failures = 0;
+        int inFlight = 0;
         Clock::time_point last;
     };
     Clock::duration Wait(Count& c, int freeFailures, Clock::time_point now) const;
@@ -55,6 +61,7 @@ private:
 
     Policy policy_;
     std::mutex mutex_;
+    std::condition_variable finished_;
     std::map<std::string, Count> accounts_, addresses_, pairs_;
     Clock::time_point lastPrune_;
 };

@@ -122,5 +122,24 @@ TEST(LoginThrottle, ParallelGuessesAreCountedBeforeTheyAreChecked) {
     EXPECT_EQ(checked, policy.freePerPair);
 }
 
+// Many logins to one account at once (a shared account, a room of clients starting together)
+// wait for each other past the free ones instead of being refused.
+TEST(LoginThrottle, ParallelLoginsThatSucceedAreNotRefused) {
+    LoginThrottle t(SmallPolicy());
+    std::atomic<int> allowed{0};
+    std::vector<std::thread> clients;
+    const auto now = Clock::now();
+    for (int i = 0; i < 20; ++i)
+        clients.emplace_back([&] {
+            auto ticket = t.Begin("kiosk", "10.0.0.1", now);
+            if (!ticket.allowed) return;
+            ++allowed;
+            std::this_thread::sleep_for(10ms);
+            t.Finish(ticket, true);
+        });
+    for (auto& c : clients) c.join();
+    EXPECT_EQ(allowed, 20);
+}
+
 }  // namespace
 }  // namespace tv

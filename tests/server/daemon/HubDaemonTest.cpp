@@ -305,9 +305,14 @@ TEST_P(DaemonTest, IdleConnectionsCannotKeepUsersFromLoggingIn) {
     StartDaemon();
     asio::io_context io;
     std::vector<std::unique_ptr<Socket>> idle;
-    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"})
-        for (int i = 0; i < 4; ++i) idle.push_back(RawConnect(io, daemon->Port(), from));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const char* addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+    for (int round = 0; round < 2; ++round) {
+        for (const char* from : addresses)
+            for (int i = 0; i < 3; ++i) idle.push_back(RawConnect(io, daemon->Port(), from));
+        // Only connections idle for a while make room (a real client's login may be late), so
+        // the second round pushes out the first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
     EXPECT_LE(daemon->SessionCount(), 6u);
     // Users from a fresh address and from an address full of idle sockets log in.
     auto user = RemoteChannel::Open(Client());
@@ -318,6 +323,7 @@ TEST_P(DaemonTest, IdleConnectionsCannotKeepUsersFromLoggingIn) {
     for (auto& s : idle) open += ClosedWithin(*s, 50) ? 0 : 1;
     EXPECT_LE(open, 6);
     // Logged-in sessions are never pushed out by newcomers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     for (int i = 0; i < 10; ++i) idle.push_back(RawConnect(io, daemon->Port(), "127.0.0.7"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(user->ServerObject().Call("Echo", {Variant("still here")}).AsString(), "still here");
