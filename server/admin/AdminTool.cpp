@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include <libpq-fe.h>
 #include <openssl/rand.h>
 
 #include "schema/DemoData.h"
@@ -51,12 +52,14 @@ const char* kUsage =
     "Options for every command:\n"
     "  --data-dir DIR   the installation's data folder (default: $TV_DATA_DIR, else\n"
     "                   ~/.local/share/tarvo)\n"
-    "  --postgres CONN  a PostgreSQL installation instead: a libpq connection string without\n"
-    "                   a password (PGPASSWORD or ~/.pgpass supplies it)\n"
+    "  --postgres CONN  a PostgreSQL installation instead: a libpq connection string or URI\n"
+    "                   without a password (PGPASSWORD, PGPASSFILE or ~/.pgpass supplies it)\n"
     "  --config FILE    the database the server settings file (VeltraneS.ini) names\n"
     "  --help           this text\n"
     "\n"
     "Exit codes: 0 done, 1 the command failed, 2 the command line is wrong.\n";
+
+const char* kUsageLine = "Usage: tarvo-admin COMMAND [OPTIONS]\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -77,6 +80,26 @@ const std::map<std::string, bool>& KnownOptions() {  // name -> takes a value
         {"user", true},      {"help", false},       {"password", true},   {"postgres", true},
         {"config", true}};
     return known;
+}
+
+// A password in a connection string (password=..., or user:secret@ and ?password= in a URI)
+// would show in the process list to every local user. libpq's own parser decides, so no
+// spelling it understands slips past.
+void RefusePasswordIn(const std::string& conninfo) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        std::string why = error ? Trim(error) : "cannot be read";
+        PQfreemem(error);
+        throw UsageError("--postgres: " + why);
+    }
+    bool password = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (std::string_view(o->keyword) == "password" && o->val && *o->val) password = true;
+    PQconninfoFree(options);
+    if (password)
+        throw UsageError("--postgres holds a password, which other users could read in the process list; "
+                         "pass it in PGPASSWORD, or in ~/.pgpass or the file PGPASSFILE names, instead");
 }
 
 Args Parse(const std::vector<std::string>& argv) {
@@ -105,6 +128,7 @@ Args Parse(const std::vector<std::string>& argv) {
     }
     if (a.options.count("password"))
         throw UsageError("passwords are never taken from the command line; use set-password and standard input");
+    if (auto it = a.options.find("postgres"); it != a.options.end()) RefusePasswordIn(it->second);
     return a;
 }
 
@@ -129,11 +153,7 @@ fs::path DataDir(const Args& a) {
 
 // The database an option names, or nullptr for the SQLite data folder.
 std::unique_ptr<Storage> OpenNamedDatabase(const Args& a) {
-    if (auto it = a.options.find("postgres"); it != a.options.end()) {
-        if (LowerCase(it->second).find("password") != std::string::npos)
-            throw UsageError("passwords are never taken from the command line; use PGPASSWORD or ~/.pgpass");
-        return PostgresStorage::Open(it->second);
-    }
+    if (auto it = a.options.find("postgres"); it != a.options.end()) return PostgresStorage::Open(it->second);
     if (auto it = a.options.find("config"); it != a.options.end())
         return OpenStorage(ServerSettings::Load(it->second).database);
     return nullptr;
@@ -292,10 +312,11 @@ int ChecksRun(const Args& a, std::ostream& out) {
 int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::ostream& out, std::ostream& err) {
     try {
         const Args a = Parse(argv);
-        if (a.flags.count("help") || a.words.empty() || a.words[0] == "help") {
+        if (a.flags.count("help") || (!a.words.empty() && a.words[0] == "help")) {
             out << kUsage;
-            return a.words.empty() && !a.flags.count("help") ? kExitUsage : kExitOk;
+            return kExitOk;
         }
+        if (a.words.empty()) throw UsageError("no command given");
         const std::string& cmd = a.words[0];
         auto noMoreWords = [&](std::size_t n) {
             if (a.words.size() > n) throw UsageError("unexpected argument '" + a.words[n] + "'");
@@ -309,7 +330,7 @@ int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::os
         if (cmd == "schema" && a.words.size() == 2 && a.words[1] == "dictionary") return out << DataDictionaryMarkdown(), kExitOk;
         throw UsageError("unknown command '" + cmd + (a.words.size() > 1 ? " " + a.words[1] : "") + "'");
     } catch (const UsageError& e) {
-        err << "tarvo-admin: " << e.what() << "\nRun tarvo-admin --help for the commands.\n";
+        err << "tarvo-admin: " << e.what() << "\n" << kUsageLine << "Run tarvo-admin --help for the commands.\n";
         return kExitUsage;
     } catch (const std::exception& e) {
         err << "tarvo-admin: " << e.what() << "\n";

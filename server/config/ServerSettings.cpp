@@ -125,12 +125,15 @@ ServerSettings ServerSettings::Load(const std::string& iniFile) {
     NetworkSettings& n = s.network;
     n.port = ini.ReadInteger("DBPasswordCtrl", "ServerPort", 211);
     const char* net = "Network";
-    n.listenAddress = ini.ReadString(net, "ListenAddress", n.listenAddress);
+    n.listenAddress = Trim(ini.ReadString(net, "ListenAddress", n.listenAddress));
+    if (n.listenAddress.empty()) n.listenAddress = NetworkSettings{}.listenAddress;
     n.idleTimeoutSeconds = ini.ReadInteger(net, "IdleTimeOut", n.idleTimeoutSeconds);
     n.authTimeoutSeconds = ini.ReadInteger(net, "AuthTimeOut", n.authTimeoutSeconds);
     n.maxFrameBytes = static_cast<std::size_t>(ini.ReadInteger(net, "MaxFrameBytes", static_cast<int>(n.maxFrameBytes)));
     n.callsPerSecond = ini.ReadInteger(net, "CallsPerSecond", n.callsPerSecond);
     n.maxConnections = ini.ReadInteger(net, "MaxConnections", n.maxConnections);
+    n.maxPendingLogins = ini.ReadInteger(net, "MaxPendingLogins", n.maxPendingLogins);
+    n.maxPendingLoginsPerAddress = ini.ReadInteger(net, "MaxPendingLoginsPerAddress", n.maxPendingLoginsPerAddress);
     n.threads = ini.ReadInteger(net, "Threads", n.threads);
     n.tokenLifetimeSeconds = ini.ReadInteger(net, "TokenLifetime", n.tokenLifetimeSeconds);
     n.tlsCertificate = ini.ReadString(net, "TlsCertificate", "");

@@ -9,8 +9,9 @@
 //                    MainUserName=tarvo  MainConnectionTimeOut=300  MainCommandTimeOut=3000
 //                    DataDir=/var/lib/tarvo            (SQLite)
 //   [DBPasswordCtrl] ServerPort=211
-//   [Network]        ListenAddress=0.0.0.0  IdleTimeOut=28800  MaxFrameBytes=67108864
+//   [Network]        ListenAddress=127.0.0.1  IdleTimeOut=28800  MaxFrameBytes=67108864
 //                    CallsPerSecond=1000  MaxConnections=256  Threads=8
+//                    MaxPendingLogins=128  MaxPendingLoginsPerAddress=32
 //                    TlsCertificate=/etc/tarvo/server.crt  TlsKey=/etc/tarvo/server.key
 //                    AllowedServers=HubSrv1.Class1;TxnCoordC.Class1;LookupWinS.Class1
 
@@ -43,13 +44,18 @@ struct DatabaseSettings {
 };
 
 struct NetworkSettings {
-    std::string listenAddress = "0.0.0.0";
+    std::string listenAddress = "127.0.0.1";  // other machines only when the settings say so
     int port = 211;
     int idleTimeoutSeconds = 8 * 3600;  // a form may stay open all day
     int authTimeoutSeconds = 10;
     std::size_t maxFrameBytes = 64u << 20;
     int callsPerSecond = 1000;          // beyond it calls wait; 0: no limit
     int maxConnections = 256;
+    // Connections that have not logged in yet, in all and from one address (IPv6: one /64).
+    // A new one beyond either pushes out the oldest that has sent nothing for 2 s, so sockets
+    // left open cannot keep a real user from logging in.
+    int maxPendingLogins = 128;
+    int maxPendingLoginsPerAddress = 32;
     int threads = 8;
     int tokenLifetimeSeconds = 12 * 3600;
     std::string tlsCertificate, tlsKey;  // TLS when both are set

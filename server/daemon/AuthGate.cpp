@@ -34,8 +34,8 @@ const std::string& DummyHash() {
 
 }  // namespace
 
-AuthGate::AuthGate(std::unique_ptr<Storage> storage, std::chrono::seconds tokenLifetime)
-    : storage_(std::move(storage)), tokenLifetime_(tokenLifetime) {
+AuthGate::AuthGate(std::unique_ptr<Storage> storage, std::chrono::seconds tokenLifetime, LoginThrottle::Policy throttle)
+    : storage_(std::move(storage)), tokenLifetime_(tokenLifetime), throttle_(throttle) {
     DummyHash();
 }
 
@@ -72,43 +72,32 @@ std::string AuthGate::IssueToken(const std::string& user) {
     return token;
 }
 
-AuthGate::Outcome AuthGate::Check(const AuthRequest& request, const std::string& address, std::string& token) {
+AuthGate::Outcome AuthGate::Check(const AuthRequest& request, const std::string& address, std::string& token,
+                                  Clock::duration* retryAfter) {
     const auto now = Clock::now();
-    {
+    if (request.user.empty()) return Outcome::Refused;
+    if (request.method == AuthMethod::Token) {
         std::lock_guard lock(mutex_);
-        auto it = failures_.find(address);
-        if (it != failures_.end()) {
-            if (now - it->second.first > kFailureWindow)
-                failures_.erase(it);
-            else if (it->second.count >= kMaxFailures)
-                return Outcome::Blocked;
-        }
-    }
-    bool ok = false;
-    if (!request.user.empty()) {
-        if (request.method == AuthMethod::Password) {
-            try {
-                ok = CheckPassword(request.user, request.secret);
-            } catch (const std::exception&) {
-                ok = false;
-            }
-            if (ok) token = IssueToken(request.user);
-        } else {
-            std::lock_guard lock(mutex_);
-            auto it = tokens_.find(Sha256(request.secret));
-            ok = it != tokens_.end() && it->second.expires > now && it->second.user == request.user;
-            if (ok) token = request.secret;
-        }
-    }
-    std::lock_guard lock(mutex_);
-    if (ok) {
-        failures_.erase(address);
+        auto it = tokens_.find(Sha256(request.secret));
+        if (it == tokens_.end() || it->second.expires <= now || it->second.user != request.user) return Outcome::Refused;
+        token = request.secret;
         return Outcome::Ok;
     }
-    auto& f = failures_[address];
-    if (f.count == 0) f.first = now;
-    ++f.count;
-    return Outcome::Refused;
+    const LoginThrottle::Ticket ticket = throttle_.Begin(request.user, address, now);
+    if (!ticket.allowed) {
+        if (retryAfter) *retryAfter = ticket.retryAfter;
+        return Outcome::Throttled;
+    }
+    bool ok = false;
+    try {
+        ok = CheckPassword(request.user, request.secret);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    throttle_.Finish(ticket, ok);
+    if (!ok) return Outcome::Refused;
+    token = IssueToken(request.user);
+    return Outcome::Ok;
 }
 
 }  // namespace tv

@@ -2,7 +2,9 @@
 // Who may open a session on the daemon: a user whose password matches the stored hash, or who
 // presents a session token issued to that user at an earlier login (the host logs in once and
 // hands the token to the modules it loads). Tokens are random, kept only as hashes, in memory,
-// and expire. An address that keeps failing is refused for a while without checking.
+// and expire. Password guessing is slowed per account and per address (LoginThrottle); tokens
+// are too long to guess and are not throttled, so a user's own modules still connect while
+// someone else guesses from behind the same address.
 
 #include <chrono>
 #include <map>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "platform/net/Frame.h"
+#include "services/LoginThrottle.h"
 
 namespace tv {
 
@@ -21,16 +24,16 @@ class AuthGate {
 public:
     using Clock = std::chrono::steady_clock;
 
-    AuthGate(std::unique_ptr<Storage> storage, std::chrono::seconds tokenLifetime);
+    AuthGate(std::unique_ptr<Storage> storage, std::chrono::seconds tokenLifetime,
+             LoginThrottle::Policy throttle = {});
     ~AuthGate();
 
-    enum class Outcome { Ok, Refused, Blocked };
+    // Throttled: not checked at all; `retryAfter` says when an attempt will be.
+    enum class Outcome { Ok, Refused, Throttled };
     // `address` is the peer, for counting failures. On Ok, `token` is the session token to hand
     // back (a new one after a password login, the same one after a token login).
-    Outcome Check(const AuthRequest& request, const std::string& address, std::string& token);
-
-    static constexpr int kMaxFailures = 10;                       // per address ...
-    static constexpr std::chrono::minutes kFailureWindow{10};     // ... within this window
+    Outcome Check(const AuthRequest& request, const std::string& address, std::string& token,
+                  Clock::duration* retryAfter = nullptr);
 
 private:
     bool CheckPassword(const std::string& user, const std::string& password);
@@ -45,11 +48,7 @@ private:
         Clock::time_point expires;
     };
     std::map<std::string, TokenEntry> tokens_;  // by SHA-256 of the token
-    struct Failures {
-        int count = 0;
-        Clock::time_point first;
-    };
-    std::map<std::string, Failures> failures_;
+    LoginThrottle throttle_;
 };
 
 }  // namespace tv

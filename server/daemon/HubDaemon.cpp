@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -22,8 +24,34 @@ constexpr long kDispException = 0x80020009L;
 constexpr long kAccessDenied = 0x80070005L;
 constexpr const char* kServerVersion = "9.0";
 constexpr auto kRefusalDelay = std::chrono::milliseconds(300);
+// A login frame holds a user (64), a secret (1024) and two names (256 each) with their lengths.
+constexpr std::uint32_t kMaxLoginFrame = 4096;
+// Decoded call arguments may take this many times the frame's bytes (plus a little).
+constexpr std::size_t kDecodedPerFrameByte = 4;
+// A connection waiting for its login may be pushed out by a newer one only once it has been
+// idle this long: under load a real client's login can sit unread for a moment.
+constexpr auto kEvictableAfter = std::chrono::seconds(2);
+// Payloads are read in pieces, so memory follows the bytes that arrived, not the announced length.
+constexpr std::size_t kReadChunk = 64 * 1024;
+// TLS 1.2 suites with forward secrecy and authenticated encryption only; TLS 1.3 keeps its own.
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 class Session;
+
+// Whom failures and waiting logins are counted against: the IPv4 address, or the /64 an IPv6
+// address belongs to (one machine easily has a whole /64).
+std::string AddressKey(const asio::ip::address& a) {
+    if (a.is_v6()) {
+        const auto v6 = a.to_v6();
+        if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+        auto bytes = v6.to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return asio::ip::address_v6(bytes).to_string() + "/64";
+    }
+    return a.to_string();
+}
 
 }  // namespace
 
@@ -38,17 +66,39 @@ struct HubDaemon::Impl : std::enable_shared_from_this<HubDaemon::Impl> {
     std::vector<std::thread> threads;
     std::mutex sessionsMutex;
     std::set<std::shared_ptr<Session>> sessions;
+    // Sessions that have not logged in, oldest first, by AddressKey; under sessionsMutex.
+    std::map<std::string, std::deque<std::shared_ptr<Session>>> pending;
+    std::size_t pendingCount = 0;
     std::atomic<bool> stopping{false};
-    FrameLimits limits;
+    FrameLimits limits, loginLimits;
 
     Impl(NetworkSettings s, std::unique_ptr<AuthGate> a, ServerObjectFactory f, DaemonLog& l)
         : settings(std::move(s)), auth(std::move(a)), factory(std::move(f)), log(l) {
         limits.maxPayload = static_cast<std::uint32_t>(std::min<std::size_t>(settings.maxFrameBytes, 0xFFFFFFFFu));
+        limits.variant.maxDecodedPerByte = kDecodedPerFrameByte;
+        loginLimits = limits;
+        loginLimits.maxPayload = std::min(limits.maxPayload, kMaxLoginFrame);
     }
     void Accept();
-    void Remove(const std::shared_ptr<Session>& s) {
+    void Admit(const std::shared_ptr<Session>& session, const std::string& key);
+    void Remove(const std::shared_ptr<Session>& s, const std::string& key) {
         std::lock_guard lock(sessionsMutex);
         sessions.erase(s);
+        LeavePendingLocked(s, key);
+    }
+    void LeavePending(const std::shared_ptr<Session>& s, const std::string& key) {
+        std::lock_guard lock(sessionsMutex);
+        LeavePendingLocked(s, key);
+    }
+    void LeavePendingLocked(const std::shared_ptr<Session>& s, const std::string& key) {
+        auto it = pending.find(key);
+        if (it == pending.end()) return;
+        auto& q = it->second;
+        if (auto pos = std::find(q.begin(), q.end(), s); pos != q.end()) {
+            q.erase(pos);
+            --pendingCount;
+        }
+        if (q.empty()) pending.erase(it);
     }
 };
 
@@ -61,11 +111,31 @@ public:
           objects_(100000) {}
 
     NetStream& stream() { return stream_; }
+    // Whether a newer connection may push this one out: not yet logging in (no login header
+    // arrived) and idle for long enough.
+    bool Evictable(std::chrono::steady_clock::time_point now) const {
+        return !loggingIn_ && now - acceptedAt_ >= kEvictableAfter;
+    }
 
-    void Start() {
+    // Before Start, on the accepting thread: the peer's address and its key.
+    void Identify() {
         asio::error_code ec;
         auto ep = stream_.socket().remote_endpoint(ec);
         address_ = ec ? std::string("?") : ep.address().to_string();
+        key_ = ec ? address_ : AddressKey(ep.address());
+        acceptedAt_ = std::chrono::steady_clock::now();
+    }
+    const std::string& Key() const { return key_; }
+
+    // Pushed out by newer connections while still idle before its login.
+    void Evict() {
+        asio::post(strand_, [self = shared_from_this()] {
+            if (self->user_.empty() && !self->loggingIn_) self->End("pushed out by newer connections waiting to log in");
+        });
+    }
+
+    void Start() {
+        asio::error_code ec;
         stream_.socket().set_option(asio::ip::tcp::no_delay(true), ec);
         Arm(daemon_->settings.authTimeoutSeconds);
         if (auto* tls = stream_.tls()) {
@@ -107,16 +177,32 @@ private:
     }
 
     void OnHeader() {
+        // Before the login only a login frame of a login's size is taken.
+        const bool loggedIn = !user_.empty();
         try {
-            frame_ = DecodeFrameHeader(std::string_view(header_.data(), header_.size()), daemon_->limits);
+            frame_ = DecodeFrameHeader(std::string_view(header_.data(), header_.size()),
+                                       loggedIn ? daemon_->limits : daemon_->loginLimits);
         } catch (const EDecodeError& e) {
             return End(std::string("malformed frame: ") + e.what());
         }
-        payload_.assign(frame_.length, '\0');
-        if (frame_.length == 0) return Handle();
-        stream_.AsyncRead(asio::buffer(payload_), [self = shared_from_this()](const asio::error_code& e, std::size_t) {
+        if (!loggedIn && frame_.type != FrameType::Auth) return End("a call before the login");
+        if (!loggedIn) loggingIn_ = true;
+        payload_.clear();
+        payload_.shrink_to_fit();
+        ReadPayload();
+    }
+
+    // Grows the payload by what arrives, never beyond what has arrived plus one piece.
+    void ReadPayload() {
+        const std::size_t have = payload_.size();
+        if (have == frame_.length) return Handle();
+        const std::size_t piece = std::min<std::size_t>(kReadChunk, frame_.length - have);
+        if (have + piece > payload_.capacity())
+            payload_.reserve(std::min<std::size_t>(frame_.length, std::max(have + piece, payload_.capacity() * 2)));
+        payload_.resize(have + piece);
+        stream_.AsyncRead(asio::buffer(payload_.data() + have, piece), [self = shared_from_this()](const asio::error_code& e, std::size_t) {
             if (e) return self->End("read failed: " + e.message());
-            self->Handle();
+            self->ReadPayload();
         });
     }
 
@@ -125,7 +211,7 @@ private:
         try {
             if (user_.empty()) {
                 if (frame_.type != FrameType::Auth) return End("a call before the login");
-                return Login(DecodeAuth(payload_, daemon_->limits));
+                return Login(DecodeAuth(payload_, daemon_->loginLimits));
             }
             switch (frame_.type) {
             case FrameType::Call: {
@@ -157,14 +243,19 @@ private:
 
     void Login(const AuthRequest& request) {
         std::string token;
-        const auto outcome = daemon_->auth->Check(request, address_, token);
+        AuthGate::Clock::duration retryAfter{};
+        const auto outcome = daemon_->auth->Check(request, key_, token, &retryAfter);
         if (outcome != AuthGate::Outcome::Ok) {
+            const bool throttled = outcome == AuthGate::Outcome::Throttled;
+            const auto seconds = std::chrono::ceil<std::chrono::seconds>(retryAfter).count();
             daemon_->log.Write("Login refused for user " + request.user + " from " + address_ +
-                               (outcome == AuthGate::Outcome::Blocked ? " (too many failures from this address)" : ""));
+                               (throttled ? " (too many failures; not checked)" : ""));
+            const std::string message = throttled ? "Too many failed logins; try again in " + std::to_string(seconds) + " s"
+                                                  : "Wrong user or password";
             // The answer waits a little, so that guessing costs time even with many connections.
             timer_.expires_after(kRefusalDelay);
-            timer_.async_wait([self = shared_from_this()](const asio::error_code&) {
-                self->AnswerAndEnd(EncodeError({"Wrong user or password", static_cast<std::int32_t>(kAccessDenied), "HubSrv"}));
+            timer_.async_wait([self = shared_from_this(), message](const asio::error_code&) {
+                self->AnswerAndEnd(EncodeError({message, static_cast<std::int32_t>(kAccessDenied), "HubSrv"}));
             });
             return;
         }
@@ -186,6 +277,7 @@ private:
         if (!root) return AnswerAndEnd(EncodeError({"Server class not available", static_cast<std::int32_t>(kDispException), request.serverName}));
         user_ = request.user;
         root_ = root;
+        daemon_->LeavePending(shared_from_this(), key_);
         daemon_->log.Write("Session of " + user_ + " from " + address_ + " on " + request.serverName +
                            (request.method == AuthMethod::Token ? " (token)" : " (password)"));
         lastRefill_ = std::chrono::steady_clock::now();
@@ -290,7 +382,7 @@ private:
         stream_.Close();
         objects_.Clear();
         root_.reset();
-        daemon_->Remove(shared_from_this());
+        daemon_->Remove(shared_from_this(), key_);
     }
 
     std::shared_ptr<HubDaemon::Impl> daemon_;
@@ -301,7 +393,9 @@ private:
     std::array<char, kFrameHeaderSize> header_{};
     FrameHeader frame_;
     std::string payload_;
-    std::string address_, user_;
+    std::string address_, key_, user_;
+    std::atomic<bool> loggingIn_{false};
+    std::chrono::steady_clock::time_point acceptedAt_;
     DispatchPtr root_;
     FrameType answerType_ = FrameType::Result;
     double tokens_ = 0;
@@ -317,23 +411,63 @@ void HubDaemon::Impl::Accept() {
     acceptor.async_accept(session->stream().socket(), [self = shared_from_this(), session](const asio::error_code& e) {
         if (self->stopping) return;
         if (!e) {
-            std::size_t count;
-            {
-                std::lock_guard lock(self->sessionsMutex);
-                count = self->sessions.size();
-                if (count < static_cast<std::size_t>(self->settings.maxConnections)) self->sessions.insert(session);
-            }
-            if (count >= static_cast<std::size_t>(self->settings.maxConnections)) {
-                self->log.Write("Connection refused: " + std::to_string(count) + " sessions open");
-                session->stream().Close();
-            } else {
-                asio::post(session->stream().socket().get_executor(), [session] { session->Start(); });
-            }
+            session->Identify();
+            self->Admit(session, session->Key());
         } else if (e != asio::error::operation_aborted) {
             self->log.Write("Accept failed: " + e.message());
         }
         self->Accept();
     });
+}
+
+// A new connection waits for its login among the others of its address and of all addresses;
+// where there is no room the oldest idle one of the address (else of the address with the most
+// waiting, else of any) makes room for it; when none has been idle long enough the newcomer is
+// refused.
+void HubDaemon::Impl::Admit(const std::shared_ptr<Session>& session, const std::string& key) {
+    const std::size_t perAddress = static_cast<std::size_t>(std::max(1, settings.maxPendingLoginsPerAddress));
+    const std::size_t total = static_cast<std::size_t>(std::max(1, settings.maxPendingLogins));
+    const std::size_t maxSessions = static_cast<std::size_t>(std::max(1, settings.maxConnections));
+    std::shared_ptr<Session> victim;
+    std::string why;
+    {
+        std::lock_guard lock(sessionsMutex);
+        const auto now = std::chrono::steady_clock::now();
+        auto oldestIdle = [&](const std::deque<std::shared_ptr<Session>>& q) -> std::shared_ptr<Session> {
+            for (const auto& s : q)
+                if (s->Evictable(now)) return s;
+            return nullptr;
+        };
+        auto& mine = pending[key];
+        const bool fullHere = mine.size() >= perAddress;
+        const bool fullEverywhere = pendingCount >= total || sessions.size() >= maxSessions;
+        if (fullHere) {
+            victim = oldestIdle(mine);
+        } else if (fullEverywhere) {
+            const std::deque<std::shared_ptr<Session>>* busiest = nullptr;
+            for (const auto& [k, q] : pending)
+                if (!busiest || q.size() > busiest->size()) busiest = &q;
+            if (busiest) victim = oldestIdle(*busiest);
+            for (auto it = pending.begin(); !victim && it != pending.end(); ++it) victim = oldestIdle(it->second);
+        }
+        if ((fullHere || fullEverywhere) && !victim) {
+            why = fullHere ? "already " + std::to_string(mine.size()) + " waiting to log in from " + key
+                           : std::to_string(sessions.size()) + " sessions open";
+            if (mine.empty()) pending.erase(key);
+        } else {
+            if (victim) LeavePendingLocked(victim, victim->Key());
+            pending[key].push_back(session);
+            ++pendingCount;
+            sessions.insert(session);
+        }
+    }
+    if (!why.empty()) {
+        log.Write("Connection refused: " + why);
+        session->stream().Close();
+        return;
+    }
+    if (victim) victim->Evict();
+    asio::post(session->stream().socket().get_executor(), [session] { session->Start(); });
 }
 
 ServerObjectFactory DefaultServerObjectFactory() {
@@ -352,8 +486,13 @@ void HubDaemon::Start() {
     Impl& m = *impl_;
     if (!m.settings.tlsCertificate.empty() || !m.settings.tlsKey.empty()) {
         m.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-        m.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_tlsv1 |
-                           asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+        m.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                           asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
+                           asio::ssl::context::no_compression | asio::ssl::context::single_dh_use);
+        SSL_CTX_set_min_proto_version(m.tls->native_handle(), TLS1_2_VERSION);
+        SSL_CTX_set_options(m.tls->native_handle(), SSL_OP_NO_RENEGOTIATION);
+        if (SSL_CTX_set_cipher_list(m.tls->native_handle(), kTls12Ciphers) != 1)
+            throw EInOutError("The TLS library offers none of the required cipher suites", 0);
         asio::error_code ec;
         m.tls->use_certificate_chain_file(m.settings.tlsCertificate, ec);
         if (!ec) m.tls->use_private_key_file(m.settings.tlsKey, asio::ssl::context::pem, ec);

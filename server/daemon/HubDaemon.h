@@ -8,6 +8,10 @@
 // that object and on every object the calls hand out. "Connect" on the server object is
 // refused for any user but the authenticated one. Calls beyond the rate per second wait their
 // turn; a session that stays idle is closed; a malformed or oversized frame closes the connection and nothing else.
+// What a client announces costs nothing until it arrives: before the login only a login-sized
+// frame is taken, connections waiting for their login are capped per address and in all (the
+// oldest idle one makes room), payloads grow as they are read and decoded values are bounded by
+// their frame's size.
 //
 //   HubDaemon d(settings.network, std::move(gate), DefaultServerObjectFactory(), log);
 //   d.Start();            // binds; Port() tells the port when 0 was asked for

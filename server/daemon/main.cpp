@@ -13,13 +13,29 @@
 #include "DaemonLog.h"
 #include "HubDaemon.h"
 #include "ServerObjects.h"
+#include "schema/Installation.h"
 #include "storage/Storage.h"
 
 namespace {
 
+constexpr const char* kUsage = "usage: hubsrvd [--config FILE] [--port N] [--listen ADDRESS] [--port-file FILE]\n";
+
 int Usage() {
-    std::cerr << "usage: hubsrvd [--config FILE] [--port N] [--listen ADDRESS] [--port-file FILE]\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+int Help() {
+    std::cout << kUsage
+              << "\nThe application server daemon: serves the server objects to remote clients.\n"
+                 "  --config FILE     the settings (VeltraneS.ini; default $TV_SERVER_INI, else\n"
+                 "                    ../etc/VeltraneS.ini beside the program)\n"
+                 "  --port N          the port instead of [DBPasswordCtrl] ServerPort (0: any free one)\n"
+                 "  --listen ADDRESS  the address instead of [Network] ListenAddress (default 127.0.0.1)\n"
+                 "  --port-file FILE  write the port there once listening\n"
+                 "  --help            this text\n"
+                 "Stops cleanly on SIGTERM or SIGINT.\n";
+    return 0;
 }
 
 }  // namespace
@@ -29,6 +45,7 @@ int main(int argc, char** argv) {
     int port = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help") return Help();
         if (i + 1 >= argc) return Usage();
         if (a == "--config") config = argv[++i];
         else if (a == "--port") port = std::atoi(argv[++i]);
@@ -57,6 +74,12 @@ int main(int argc, char** argv) {
         auto storage = tv::OpenStorage(settings.database);
         if (storage->Tables(tv::StorageScope::System).empty())
             throw tv::Exception("The database holds no installation (run tarvo-admin init first)");
+        try {
+            // Installations made before the client roles lost their rights on these tables.
+            tv::Installation(*storage).HidePrivateTables(tv::TableScope::System);
+        } catch (const std::exception& e) {
+            log.Write(std::string("Cannot take the private tables from the client roles: ") + e.what());
+        }
         auto gate = std::make_unique<tv::AuthGate>(std::move(storage), std::chrono::seconds(settings.network.tokenLifetimeSeconds));
         tv::HubDaemon daemon(settings.network, std::move(gate), tv::ServerObjectsFor(settings.database), log);
         daemon.Start();

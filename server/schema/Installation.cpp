@@ -41,6 +41,15 @@ void Installation::CreateTables(TableScope scope) {
         storage_.ExecScript(CreateTableSql(t, DialectOf(storage_), scope == TableScope::Company ? "$$" : ""));
     }
     tx.Commit();
+    HidePrivateTables(scope);
+}
+
+void Installation::HidePrivateTables(TableScope scope) {
+    const auto existing = storage_.Tables(scope == TableScope::System ? StorageScope::System : StorageScope::Company);
+    for (const auto& t : SchemaTables())
+        if (t.scope == scope && !t.clientReadable &&
+            std::find(existing.begin(), existing.end(), UpperCase(t.name)) != existing.end())
+            storage_.HideFromClients(t.name, scope == TableScope::System ? StorageScope::System : StorageScope::Company);
 }
 
 bool Installation::HasSystem() {

@@ -56,6 +56,9 @@ public:
     void SetPower(const PowerRecord& power);
     void SetSystemValue(const std::string& company, const std::string& name, const std::string& value);
     bool CompanyExists(const std::string& id);
+    // Takes the tables clients may not read (users, rights, settings) from the client roles;
+    // part of creating the tables, and run by the daemon at start for older installations.
+    void HidePrivateTables(TableScope scope);
     bool UserExists(const std::string& id);
 
     // Inserts or replaces one row; values are UTF-8 texts or numbers.

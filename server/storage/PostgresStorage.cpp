@@ -187,6 +187,15 @@ void PostgresStorage::GrantSchema(const std::string& schema, bool company) {
     RunSimple(sql);
 }
 
+void PostgresStorage::HideFromClients(std::string_view table, StorageScope scope) {
+    if (!rolesReady_) return;  // no client role exists to take rights from
+    if (scope == StorageScope::Company && company_.empty())
+        throw EStorageError("No company database is open", EStorageError::kNotOpen);
+    const std::string schema = scope == StorageScope::System ? std::string(kSystemSchema) : LowerCase(company_);
+    RunSimple("REVOKE ALL ON TABLE " + QuoteIdent(schema) + "." + QuoteIdent(LowerCase(table)) + " FROM " +
+              QuoteIdent(readerRole_) + ", " + QuoteIdent(writerRole_));
+}
+
 void PostgresStorage::ApplyEncoding() {
     const char* want = EncodingFor(codePage_);
     if (wireEncoding_ == want) return;

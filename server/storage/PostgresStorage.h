@@ -61,6 +61,7 @@ public:
     void Rollback() noexcept override;
 
     std::vector<std::string> Tables(StorageScope scope) override;
+    void HideFromClients(std::string_view table, StorageScope scope) override;
 
     static constexpr const char* kSystemSchema = "system";
     // Client statements are cut off after this long.

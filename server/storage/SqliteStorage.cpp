@@ -1,6 +1,9 @@
 #include "SqliteStorage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -75,6 +78,22 @@ int Authorize(void* user, int action, const char* a1, const char* a2, const char
     }
 }
 
+// The databases hold password hashes: the owner alone may read them. SQLite gives its WAL and
+// shared-memory files the mode of the database file, so creating that one 0600 covers all
+// three; files left readable by an older version are closed up as they are opened.
+void CreatePrivate(const fs::path& dbFile) {
+    const int fd = ::open(dbFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;  // SQLite's own open then says what is wrong
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077)) ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = dbFile.string() + suffix;
+        if (::lstat(side.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077))
+            ::chmod(side.c_str(), st.st_mode & 0700);
+    }
+}
+
 bool OnlyTrivia(std::string_view tail) {
     for (const auto& t : TokenizeSql(tail))
         if (!IsSqlTrivia(t) && !(t.kind == SqlTokenKind::Symbol && t.text == ";")) return false;
@@ -91,8 +110,10 @@ SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), i
     std::string file = ":memory:";
     if (!inMemory_) {
         std::error_code ec;
-        fs::create_directories(dataDir_, ec);
+        if (!fs::exists(dataDir_, ec) && fs::create_directories(dataDir_, ec))
+            fs::permissions(dataDir_, fs::perms::owner_all, fs::perm_options::replace, ec);
         file = (dataDir_ / "system.db").string();
+        CreatePrivate(file);
     }
     // A Storage is one connection used by one thread at a time, so SQLite's own locking of every
     // call (a mutex per column read) buys nothing here.
@@ -152,6 +173,7 @@ void SqliteStorage::OpenCompany(std::string_view name, bool create) {
             attached_.erase(company_);
         }
         const std::string file = inMemory_ ? std::string(":memory:") : CompanyFile(key).string();
+        if (!inMemory_) CreatePrivate(file);
         Statement st = Prepare("ATTACH DATABASE ? AS \"" + key + "\"", nullptr);
         sqlite3_bind_text(st.stmt, 1, file.c_str(), -1, SQLITE_TRANSIENT);
         Run(st, false);

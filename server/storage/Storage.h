@@ -88,6 +88,11 @@ public:
     // Table names (upper case) in one scope.
     virtual std::vector<std::string> Tables(StorageScope scope) = 0;
 
+    // Puts a table (of the system, or of the open company) out of reach of client statements
+    // below their checks too: on PostgreSQL the roles they run as lose every right on it.
+    // SQLite has no roles; its authorizer is the only gate there.
+    virtual void HideFromClients(std::string_view /*table*/, StorageScope /*scope*/) {}
+
 protected:
     Storage() = default;
 };

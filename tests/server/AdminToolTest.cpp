@@ -70,6 +70,40 @@ TEST_F(AdminToolTest, BadInputGetsAClearMessageAndANonzeroExit) {
     EXPECT_NE(help.out.find("set-password"), std::string::npos);
 }
 
+// A password inside --postgres would show in the process list to every local user: each way
+// libpq reads one (keyword, URI user info, URI parameter, percent-encoded) is refused before
+// anything connects, with the way to pass it instead; a mere word "password" elsewhere is not.
+TEST_F(AdminToolTest, PasswordsInConnectionStringsAreRefused) {
+    const char* withPassword[] = {
+        "host=/nonexistent password=secret",
+        "password=secret",
+        "host=/nonexistent dbname=x password = 'two words'",
+        "postgresql://someone:secret@%2Fnonexistent/db",
+        "postgres://someone:secret@localhost:1/db",
+        "postgresql://someone:%73ecret@localhost:1/db",
+        "postgresql://localhost:1/db?password=secret",
+        "postgresql:///db?host=/nonexistent&user=u&password=secret",
+    };
+    for (const char* conn : withPassword)
+        for (const char* cmd : {"init", "add-company"}) {
+            SCOPED_TRACE(std::string(cmd) + " " + conn);
+            ToolRun r = Admin({cmd, "--postgres", conn});
+            EXPECT_EQ(r.code, kExitUsage);
+            EXPECT_NE(r.err.find("PGPASSWORD"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+        }
+    ToolRun inlineForm = Admin({"init", "--postgres=postgresql://u:secret@localhost:1/db"});
+    EXPECT_EQ(inlineForm.code, kExitUsage);
+    // No password: the tool goes on and fails only at connecting.
+    for (const char* conn : {"host=/nonexistent dbname=password_store", "postgresql://password@%2Fnonexistent/db",
+                             "postgresql://someone:@%2Fnonexistent/db"}) {
+        SCOPED_TRACE(conn);
+        ToolRun r = Admin({"init", "--postgres", conn});
+        EXPECT_EQ(r.code, kExitFailed) << r.err;
+        EXPECT_EQ(r.err.find("PGPASSWORD"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(AdminToolTest, CompaniesUsersAndPasswordsFromTheCommandLine) {
     ASSERT_EQ(Admin(With({"init"})).code, kExitOk);
     ToolRun c = Admin(With({"add-company", "--id", "ACME", "--name", "艾克米", "--database", "ACME_DB", "--date-style", "4",

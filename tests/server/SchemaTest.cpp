@@ -111,6 +111,49 @@ TEST_P(SchemaInstallTest, CompaniesAndUsersAreCheckedBeforeTheyAreStored) {
     EXPECT_EQ(v.rows[2][1].AsString(), "-");
 }
 
+// Users, rights and settings are no client's business. SQLite's authorizer refuses them to
+// client statements; on PostgreSQL the roles client statements run as have no right on them
+// either, so the plan check is not the only thing between a client and the password hashes.
+TEST_P(SchemaInstallTest, ClientRolesHaveNoRightOnPrivateTables) {
+    Installation in(*db);
+    in.CreateSystem();
+    in.AddCompany({"ACME", "x", "ACME_DB", ""});
+    TableLimits readable;
+    for (const auto& t : SchemaTables())
+        if (t.clientReadable) (t.scope == TableScope::System ? readable.readSystem : readable.readCompany).insert(t.name);
+    for (const auto& t : SchemaTables()) {
+        SCOPED_TRACE(t.name);
+        const std::string table = (t.scope == TableScope::Company ? "$$" : "") + t.name;
+        if (t.clientReadable)
+            EXPECT_NO_THROW(db->QueryLimited("SELECT * FROM " + table, {}, readable));
+        else
+            EXPECT_THROW(db->QueryLimited("SELECT * FROM " + table, {}, readable), EStorageError);
+    }
+    if (GetParam() != "postgres") return;
+    const std::string reader = db->Query("SELECT current_database()").rows[0][0].AsString() + "_reader";
+    auto readerMay = [&](const std::string& schemaTable) {
+        return db->Query("SELECT has_table_privilege(?, ?, 'SELECT')", {reader, schemaTable}).rows[0][0].AsBoolean();
+    };
+    auto check = [&] {
+        for (const auto& t : SchemaTables()) {
+            const std::string schemaTable = (t.scope == TableScope::System ? "system." : "acme_db.") + LowerCase(t.name);
+            EXPECT_EQ(readerMay(schemaTable), t.clientReadable) << schemaTable;
+        }
+    };
+    check();
+    // Below every check: as the reader role itself the users table is not there to read.
+    {
+        Transaction tx(*db);
+        db->ExecScript("SET LOCAL ROLE " + reader);
+        EXPECT_THROW(db->Query("SELECT MA005 FROM system.klbma"), EStorageError);
+    }
+    // An installation from before: the daemon takes the rights away at its start.
+    db->ExecScript("GRANT SELECT ON system.klbma, system.klbmp TO " + reader);
+    ASSERT_TRUE(readerMay("system.klbma"));
+    in.HidePrivateTables(TableScope::System);
+    check();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaInstallTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
 
 }  // namespace

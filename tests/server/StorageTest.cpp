@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "StorageBackends.h"
 #include "platform/text/CodePage.h"
@@ -218,6 +219,49 @@ TEST(SqliteStorageFiles, CompanyDatabaseLivesInItsOwnFileAndSurvivesReopening) {
     EXPECT_TRUE(db->CompanyDatabaseExists("acme"));
     db->OpenCompany("acme");
     EXPECT_EQ(db->Query("SELECT A FROM $$T").rows[0][0].AsString(), "x");
+}
+
+// The databases hold password hashes: whatever the umask, a new data folder is the owner's
+// alone, and so is every file SQLite keeps in it (databases, WAL and shared memory); files an
+// older version left readable are closed up when opened.
+TEST(SqliteStorageFiles, DataFolderAndEveryDatabaseFileAreTheOwnersAlone) {
+    namespace fs = std::filesystem;
+    test::TempDir root;
+    const fs::path data = root.path() / "new" / "data";
+    const mode_t saved = ::umask(022);
+    auto everyFileIsPrivate = [](const fs::path& dir, std::size_t atLeast) {
+        std::size_t files = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            ++files;
+            struct stat st {};
+            ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u) << e.path() << " " << std::oct << st.st_mode;
+        }
+        EXPECT_GE(files, atLeast);
+    };
+    {
+        auto db = SqliteStorage::Open(data);
+        db->ExecScript("CREATE TABLE T (A INT); INSERT INTO T VALUES (1)");
+        db->OpenCompany("DEMO", true);
+        db->ExecScript("CREATE TABLE $$X (A INT); INSERT INTO $$X VALUES (1)");
+        everyFileIsPrivate(data, 6);  // two databases, each with its -wal and -shm
+    }
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
+
+    const fs::path older = root.path() / "older";
+    {
+        auto db = SqliteStorage::Open(older);
+        db->OpenCompany("DEMO", true);
+        db->ExecScript("CREATE TABLE $$X (A INT); INSERT INTO $$X VALUES (1)");
+    }
+    for (const auto& e : fs::directory_iterator(older)) fs::permissions(e.path(), fs::perms(0644));
+    {
+        auto db = SqliteStorage::Open(older);
+        db->OpenCompany("DEMO");
+        EXPECT_EQ(db->Query("SELECT A FROM $$X").rows[0][0].AsInteger(), 1);
+        everyFileIsPrivate(older, 2);
+    }
+    ::umask(saved);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "language/CodeTable.h"
@@ -102,8 +103,16 @@ std::string Convert(const std::string& from, Iconv& toUtf8, std::vector<OpenCC*>
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: mkcodetable <output file> <OpenCC data folder>\n";
+    static const char* usage = "usage: mkcodetable <output file> <OpenCC data folder>\n";
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::cout << usage << "\nWrites the GB <-> BIG5 code table file (\"Language\") from the OpenCC data.\n";
+        return 0;
+    }
+    // No option is known but --help; an argument that looks like one is a mistake, not a file.
+    bool option = false;
+    for (int i = 1; i < argc; ++i) option = option || (argv[i][0] == '-' && argv[i][1] != '\0');
+    if (argc != 3 || option) {
+        std::cerr << usage;
         return 2;
     }
     const std::string dataDir = std::string(argv[2]) + "/";

@@ -23,6 +23,9 @@ enum Tag : std::uint8_t {
 
 [[noreturn]] void Malformed(const char* what) { throw EDecodeError(std::string("Malformed variant data: ") + what); }
 
+// What the allocator adds to each heap block (shared control block, malloc header), rounded up.
+constexpr std::size_t kHeapBlock = 64;
+
 std::uint8_t TagOf(VarType t) {
     switch (t) {
         case varString: return kTagString;
@@ -172,6 +175,14 @@ VariantReader::VariantReader(std::string_view data, std::size_t position, Object
                              VariantDecodeLimits limits)
     : data_(data), pos_(position), marshaller_(marshaller), limits_(limits) {
     if (pos_ > data_.size()) Malformed("position past the end");
+    decodedBudget_ = std::numeric_limits<std::size_t>::max();
+    if (limits_.maxDecodedPerByte > 0 && data_.size() < decodedBudget_ / limits_.maxDecodedPerByte / 2)
+        decodedBudget_ = VariantDecodeLimits::kDecodedSlack + data_.size() * limits_.maxDecodedPerByte;
+}
+
+void VariantReader::Charge(std::size_t bytes) {
+    if (bytes > decodedBudget_ - decoded_) Malformed("decoded values larger than the input allows");
+    decoded_ += bytes;
 }
 
 void VariantReader::ExpectEnd() const {
@@ -233,7 +244,10 @@ double VariantReader::ReadFloat64() {
     return d;
 }
 
-Variant VariantReader::ReadVariant() { return ReadValue(0); }
+Variant VariantReader::ReadVariant() {
+    Charge(sizeof(Variant));
+    return ReadValue(0);
+}
 
 Variant VariantReader::ReadValue(int depth) {
     const std::uint8_t tag = ReadByte();
@@ -269,10 +283,15 @@ Variant VariantReader::ReadPayload(std::uint8_t tag) {
         }
         case kTagDouble: return Variant(ReadFloat64());
         case kTagDate: return Variant::FromDate(ReadFloat64());
-        case kTagString: return Variant(std::string(ReadBytes()));
+        case kTagString: {
+            const std::string_view bytes = ReadBytes();
+            Charge(sizeof(std::string) + kHeapBlock + bytes.size());
+            return Variant(std::string(bytes));
+        }
         case kTagOleStr: {
             const std::uint64_t n = ReadVarUInt();
             if (n > Remaining() / 2) Malformed("length past the end");
+            Charge(sizeof(std::u16string) + kHeapBlock + static_cast<std::size_t>(n) * 2);
             const std::string_view raw = ReadRaw(static_cast<std::size_t>(n) * 2);
             std::u16string w(static_cast<std::size_t>(n), u'\0');
             for (std::size_t i = 0; i < w.size(); ++i) {
@@ -325,6 +344,9 @@ Variant VariantReader::ReadArray(int depth) {
         if (total > limits_.maxElements - elements_) Malformed("too many array elements");
         elements_ += total;
     }
+    // The array, its bounds and its element store are three heap blocks.
+    Charge(sizeof(VarArray) + bounds.size() * sizeof(ArrayBound) + 3 * kHeapBlock +
+           (elementType == varByte ? total : total * sizeof(Variant)));
 
     Variant result;
     try {

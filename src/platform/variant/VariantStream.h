@@ -41,6 +41,11 @@ public:
 struct VariantDecodeLimits {
     int maxDepth = 32;                             // arrays inside arrays
     std::size_t maxElements = std::size_t{1} << 24;  // array elements per reader, byte runs aside
+    // Memory the decoded values may take, as a multiple of the input's size (plus
+    // kDecodedSlack): one byte on the wire can stand for a whole Variant or an empty array.
+    // 0: no bound beyond the element count.
+    std::size_t maxDecodedPerByte = 0;
+    static constexpr std::size_t kDecodedSlack = std::size_t{1} << 20;
 };
 
 // Format byte followed by the value.
@@ -85,6 +90,9 @@ private:
     ObjectMarshaller* marshaller_;
     VariantDecodeLimits limits_;
     std::size_t elements_ = 0;
+    std::size_t decoded_ = 0;  // estimated bytes the values read so far hold
+    std::size_t decodedBudget_ = 0;
+    void Charge(std::size_t bytes);
 };
 
 }  // namespace tv

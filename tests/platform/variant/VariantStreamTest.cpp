@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <random>
 
 namespace tv {
 namespace {
@@ -254,6 +258,100 @@ TEST(VariantStreamTest, ElementBudgetIsPerReader)
     VariantReader enough(wire, 0, nullptr, limits);
     enough.ReadVariant();
     EXPECT_TRUE(enough.ReadVariant() == Variant::ArrayOf({3, 4}));
+}
+
+// Bytes the process holds on the heap, to compare decoded values with their input.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A one-dimensional array of `count` elements of type `elementTag`, each written as `element`.
+std::string ArrayWire(std::size_t count, std::uint8_t elementTag, const std::string& element)
+{
+    std::string w;
+    w.push_back(0x40);
+    AppendVarUInt(w, 1);
+    AppendVarInt(w, 0);
+    AppendVarUInt(w, count);
+    w.push_back(static_cast<char>(elementTag));
+    w.reserve(w.size() + count * element.size());
+    for (std::size_t i = 0; i < count; ++i) w += element;
+    return w;
+}
+
+// One byte on the wire can stand for a whole Variant, an empty array or an empty text; with a
+// bound per input byte such inputs are refused however they are shaped, and whatever is
+// accepted holds no more memory than the bound.
+TEST(VariantStreamTest, DecodedSizeIsBoundByTheInputsSize)
+{
+    constexpr std::size_t kFactor = 4;
+    VariantDecodeLimits limits;
+    limits.maxDecodedPerByte = kFactor;
+    const std::string emptyArray = std::string("\x40\x01\x00\x00\x0C", 5);
+    const std::pair<const char*, std::string> hostile[] = {
+        {"empty elements", ArrayWire(1 << 20, 0x0C, std::string(1, '\0'))},
+        {"empty arrays as elements", ArrayWire(400000, 0x0C, emptyArray)},
+        {"one-element arrays", ArrayWire(300000, 0x0C, std::string("\x40\x01\x00\x01\x0C\x00", 6))},
+        {"arrays of empty arrays", ArrayWire(50000, 0x0C, ArrayWire(8, 0x0C, emptyArray))},
+        {"empty texts", ArrayWire(1 << 20, 0x0C, std::string("\x20\x00", 2))},
+        {"empty wide texts", ArrayWire(1 << 20, 0x0C, std::string("\x08\x00", 2))},
+        {"typed integers", ArrayWire(1 << 20, 0x03, std::string(1, '\0'))},
+        {"typed texts", ArrayWire(1 << 20, 0x20, std::string(1, '\0'))},
+    };
+    for (const auto& [label, wire] : hostile) {
+        SCOPED_TRACE(label);
+        VariantReader bounded(wire, 0, nullptr, limits);
+        EXPECT_THROW(bounded.ReadVariant(), EDecodeError);
+        VariantReader unbounded(wire, 0, nullptr, {});
+        EXPECT_NO_THROW(unbounded.ReadVariant());  // the same input is otherwise well formed
+    }
+
+    // Generated values of every shape, up to a few MiB: each one is refused or stays in bounds.
+    std::mt19937 rng(20261213);
+    std::function<Variant(int)> value = [&](int depth) -> Variant {
+        switch (rng() % 8) {
+            case 0: return Variant();
+            case 1: return Variant(static_cast<int>(rng()));
+            case 2: return Variant(std::string(rng() % 40, 'x'));
+            case 3: return Variant(std::u16string(rng() % 20, u'w'));
+            case 4: return Variant::FromBytes(std::string(rng() % 200, 'b'));
+            case 5: return Variant(2.5);
+            default: {
+                if (depth > 3) return Variant::Null();
+                const std::size_t n = rng() % (depth == 0 ? 120000 : 6);
+                Variant a = Variant::CreateArray({{0, static_cast<int>(n) - 1}}, varVariant);
+                for (std::size_t i = 0; i < n; ++i) a.Put(static_cast<int>(i), value(depth + 1));
+                return a;
+            }
+        }
+    };
+    int accepted = 0, refused = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::string wire;
+        AppendVariant(wire, value(0));
+        const std::size_t before = HeapInUse();
+        try {
+            VariantReader r(wire, 0, nullptr, limits);
+            Variant v = r.ReadVariant();
+            const std::size_t held = HeapInUse() - before;
+            EXPECT_LE(held, VariantDecodeLimits::kDecodedSlack + kFactor * wire.size()) << "input of " << wire.size();
+            ++accepted;
+        } catch (const EDecodeError&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+
+    // Plain data travels at any size: bytes and texts take what they took on the wire.
+    for (const Variant& v : {Variant::FromBytes(std::string(8 << 20, 'p')), Variant(std::string(8 << 20, 't'))}) {
+        std::string wire;
+        AppendVariant(wire, v);
+        VariantReader r(wire, 0, nullptr, limits);
+        EXPECT_TRUE(r.ReadVariant() == v);
+    }
 }
 
 }  // namespace
