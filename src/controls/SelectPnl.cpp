@@ -307,7 +307,7 @@ TSelectPanel::TSelectPanel(TComponent* owner) : TGroupBox(owner) {
     // the range in order.
     QObject::connect(qApp, &QApplication::focusChanged, Widget(), [this](QWidget* old, QWidget* now) {
         QWidget* self = Widget();
-        if (!self || !old || !self->isAncestorOf(old) || (now && (now == self || self->isAncestorOf(now)))) return;
+        if (Destroying() || !self || !old || !self->isAncestorOf(old) || (now && (now == self || self->isAncestorOf(now)))) return;
         RunGuarded([this] { LeavePanel(); });
     });
     laying_ = false;
@@ -465,7 +465,9 @@ void TSelectPanel::LayoutOneRow() {
     const int bw = canOpenWin_ ? eh : 0;
     startLabel_->SetBounds(2, top, startLabel_->Width(), startLabel_->Height());
     const int sl = 2 + startLabel_->Width();
-    const int ew = canOpenWin_ ? (pw - sl - endLabel_->Width() - 2 * bw - 8) / 2 : (pw - sl - endLabel_->Width() - 4) / 2;
+    // The gaps of the row add up to 9 pixels with buttons and 7 without; the edits share what
+    // is left, so the end button (or edit) ends inside the pane.
+    const int ew = canOpenWin_ ? (pw - sl - endLabel_->Width() - 2 * bw - 9) / 2 : (pw - sl - endLabel_->Width() - 7) / 2;
     startEdit_->SetBounds(sl + 1, top, std::max(0, ew), eh);
     for (TF2Button* b : {startButton_, endButton_}) b->SetGap(2);
     startButton_->Align();

@@ -40,6 +40,7 @@ class TSourceComponent : public TComponent, public TDataSource {
 public:
     using TComponent::TComponent;
     using TComponent::Name;
+    using TComponent::SetName;
 };
 
 class ControlsTest : public ::testing::Test {

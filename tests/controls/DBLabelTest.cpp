@@ -63,6 +63,7 @@ TEST_F(DBLabelTest, TakesTheFieldLabelAndFollowsTheControl) {
     label->SetFocusControl(box);
     EXPECT_EQ(label->Caption(), "Type");
     EXPECT_EQ(label->Left() + label->Width() + 4, 100);
+    ShowForm();  // it follows the control as the user sees it move
     box->SetBounds(200, 80, 120, 21);
     EXPECT_EQ(label->Left() + label->Width() + 4, 200);
     // A second label for the same control is refused with the error box.

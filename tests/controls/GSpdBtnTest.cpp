@@ -8,6 +8,7 @@
 #include "controls/F2Button.h"
 #include "controls/KlbEdit.h"
 #include "platform/dbctrls/Pictures.h"
+#include "platform/text/CodePage.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/SendInput.h"
 
@@ -28,7 +29,7 @@ TEST_F(GSpdBtnTest, PictureNumbersLoadOrClear) {
         bool picture;
         const char* caption;
     };
-    const Case cases[] = {{0, false, "0"}, {GetMaxBmpID() + 1, false, nullptr}, {4, true, ""}, {-3, false, "-3"}};
+    const Case cases[] = {{0, false, "0"}, {GetMaxBmpID() + 1, false, nullptr}, {4, true, ""}};
     for (const Case& c : cases) {
         b->SetGlyphIndex(c.number);
         EXPECT_EQ(!b->Glyph().isNull(), c.picture) << c.number;
@@ -38,6 +39,12 @@ TEST_F(GSpdBtnTest, PictureNumbersLoadOrClear) {
     b->SetGlyphIndex(4);
     EXPECT_EQ(b->NumGlyphs(), 2);
     EXPECT_TRUE(modal.Shown().empty());
+    // A number the table cannot give shows the error box; the caption keeps the number.
+    modal.Answer(mrOk);
+    b->SetGlyphIndex(-3);
+    ASSERT_EQ(modal.Shown().size(), 1u);
+    EXPECT_EQ(modal.Shown()[0].dialog.text, FromUtf8("读取 BMP 发生错误", CP_GB));
+    EXPECT_EQ(b->Caption(), "-3");
 }
 
 TEST_F(GSpdBtnTest, CellCountIsWidthOverHeight) {

@@ -5,6 +5,7 @@
 #include "ControlsFixture_p.h"
 #include "platform/dbctrls/Pictures.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Strings.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/SendInput.h"
 
@@ -46,12 +47,15 @@ TEST_F(SelectPnlTest, DefaultsAndRangeLayout) {
     EXPECT_EQ(p->EndLabel()->Left(), p->StartButton()->Left() + p->StartButton()->Width() + 2);
     EXPECT_EQ(p->EndEdit()->Left(), p->EndLabel()->Left() + p->EndLabel()->Width() + 2);
     EXPECT_LE(p->EndButton()->Left() + p->EndButton()->Width(), p->RangePane()->Width());
+    EXPECT_GE(p->EndButton()->Left() + p->EndButton()->Width(), p->RangePane()->Width() - 1);
     // Without look-up buttons the edits widen.
     const int narrow = p->StartEdit()->Width();
     p->SetCanOpenWin(false);
     EXPECT_GT(p->StartEdit()->Width(), narrow);
     EXPECT_FALSE(p->StartButton()->Visible());
     EXPECT_EQ(p->EndLabel()->Left(), p->StartEdit()->Left() + p->StartEdit()->Width() + 4);
+    EXPECT_LE(p->EndEdit()->Left() + p->EndEdit()->Width(), p->RangePane()->Width());
+    EXPECT_GE(p->EndEdit()->Left() + p->EndEdit()->Width(), p->RangePane()->Width() - 1);
 }
 
 TEST_F(SelectPnlTest, RangeIsPutInOrderOnLeaving) {

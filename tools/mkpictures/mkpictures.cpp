@@ -64,7 +64,7 @@ QImage CheckCell(int kind) {  // 0 unchecked, 1 checked, 2 grayed
     const QColor olive(128, 128, 0), white(255, 255, 255), grey(128, 128, 128), silver(192, 192, 192);
     QImage img(19, 14, QImage::Format_RGB32);
     img.fill(olive);
-    const int top = 1;
+    const int top = 0;  // the bottom row stays olive: the transparent colour is the bottom-left pixel
     for (int y = 0; y < 13; ++y)
         for (int x = 0; x < 13; ++x) {
             QColor c = silver;

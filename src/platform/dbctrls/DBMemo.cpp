@@ -22,12 +22,18 @@ TDBMemo::TDBMemo(TComponent* owner) : TMemo(owner) {
     link_.OnDataChange = [this] { DataChange(); };
     link_.OnEditingChange = [this] { EditingChange(); };
     link_.OnUpdateData = [this] {
-        if (TField* f = link_.Field()) f->SetAsString(Text());
+        if (TField* f = link_.Field()) f->SetAsString(MemoText());
     };
     QObject::connect(Editor(), &QPlainTextEdit::textChanged, [this] {
         if (!showing_) link_.Modify();
     });
     WatchFocus(*this, link_, nullptr, nullptr);
+}
+
+std::string TDBMemo::MemoText() const {
+    QString text = Editor() ? Editor()->toPlainText() : QString();
+    text.replace(QChar('\n'), QString("\r\n"));
+    return Encode(text);
 }
 
 void TDBMemo::SetReadOnly(bool v) {

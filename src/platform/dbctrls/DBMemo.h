@@ -17,6 +17,9 @@ public:
     const TFieldDataLink& DataLink() const noexcept { return link_; }
     bool ReadOnly() const noexcept { return link_.ReadOnly(); }
     void SetReadOnly(bool v);
+    // The text as the user sees it, lines joined by CR LF without one after the last: what
+    // the field stores.
+    std::string MemoText() const;
 
     TDataSet* DataControlDataSet() const override { return link_.DataSet(); }
     TField* DataControlField() const override { return link_.Field(); }

@@ -23,7 +23,7 @@ public:
     // Installed after the control's own filter, so it runs first: a refused value stops the
     // focus-out before the control publishes OnExit.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != control_.Widget()) return false;
+        if (watched != control_.Widget() || control_.Destroying()) return false;
         if (event->type() == QEvent::FocusIn) {
             if (onEnter_) RunGuarded(onEnter_);
         } else if (event->type() == QEvent::FocusOut && !refocusing_) {

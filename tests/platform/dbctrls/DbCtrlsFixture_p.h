@@ -23,6 +23,7 @@ class TSourceComponent : public TComponent, public TDataSource {
 public:
     using TComponent::TComponent;
     using TComponent::Name;
+    using TComponent::SetName;
 };
 
 class DataControlTest : public ::testing::Test {

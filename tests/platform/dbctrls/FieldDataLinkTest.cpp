@@ -170,12 +170,22 @@ TEST_F(FieldDataLinkTest, RadioGroupStoresTheValueOfTheChosenButton) {
 
 TEST_F(FieldDataLinkTest, MemoAndTextFollowTheRecord) {
     auto* memo = Add<TDBMemo>("mmName", "NAME", 10);
+    memo->SetHeight(60);
     auto* text = Add<TDBText>("txtCode", "CODE", 200);
-    EXPECT_EQ(memo->Text(), "Pump");
+    auto* code = Add<TDBEdit>("edCode", "CODE", 100);
+    EXPECT_EQ(memo->MemoText(), "Pump");
     EXPECT_EQ(text->Caption(), "EQ01");
     cds.Next();
-    EXPECT_EQ(memo->Text(), "Fan");
+    EXPECT_EQ(memo->MemoText(), "Fan");
     EXPECT_EQ(text->Caption(), "EQ02");
+    // What the user types is stored without a line end added after the last line.
+    ShowForm();
+    memo->SetFocus();
+    SendChars(*memo, "X");
+    code->SetFocus();
+    cds.Post();
+    const std::string stored = cds.FieldByName("NAME").AsString();
+    EXPECT_TRUE(stored == "XFan" || stored == "FanX") << stored;
 }
 
 TEST_F(FieldDataLinkTest, FreedSourceIsForgottenAndControlsReportTheirField) {

@@ -41,8 +41,8 @@ TEST(PicturesTest, CheckBoxCellsLeaveOutTheirGroundColour) {
         QImage img = pic.toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(qAlpha(img.pixel(0, 13)), 0) << name;     // olive ground: transparent
         EXPECT_EQ(qAlpha(img.pixel(18, 13)), 0) << name;
-        EXPECT_EQ(QColor(img.pixel(0, 1)), QColor(255, 255, 255)) << name;   // white top-left edge
-        EXPECT_EQ(QColor(img.pixel(12, 13)), QColor(128, 128, 128)) << name;  // grey bottom-right edge
+        EXPECT_EQ(QColor(img.pixel(0, 0)), QColor(255, 255, 255)) << name;   // white top-left edge
+        EXPECT_EQ(QColor(img.pixel(12, 12)), QColor(128, 128, 128)) << name;  // grey bottom-right edge
     }
     QImage checked = LoadResourcePicture("CHECKED").toImage();
     QImage unchecked = LoadResourcePicture("UNCHECKED").toImage();
