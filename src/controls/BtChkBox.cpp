@@ -151,7 +151,8 @@ QRect TBitCheckBox::CaptionRect() const {
 
 void TBitCheckBox::Paint(QPainter& p) {
     const QRect client(0, 0, Width(), Height());
-    p.fillRect(client, Widget()->palette().color(QPalette::Window));
+    // The default colour lets the parent show through (a tab sheet is lighter than a form).
+    if (Color() != clBtnFace) p.fillRect(client, Widget()->palette().color(QPalette::Window));
     p.setFont(Widget()->font());
     int underline = -1;
     const QString text = Shown(Decode(Caption()), &underline);

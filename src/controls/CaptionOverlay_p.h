@@ -44,8 +44,7 @@ protected:
         const int b = CaptionBoxWidth(size);
         QRect area = rect().adjusted(b, 0, 0, 0);
         QRect fill(QPoint(area.left() - 4, area.top() - 4), QPoint(area.right() + 4, area.bottom() + 4));
-        QColor bg = ToQColor(control_->Color());
-        p.fillRect(fill, bg);
+        if (control_->Color() != clBtnFace) p.fillRect(fill, ToQColor(control_->Color()));
         p.setFont(font.ToQFont());
         p.setPen(ToQColor(font.Color()));
         const QString text = control_->Decode(control_->Caption());

@@ -86,6 +86,7 @@ TFCheckListBox::TFCheckListBox(TComponent* owner) : TListBox(owner) {
     List()->setItemDelegate(new CheckItemDelegate(List(), *this));
     List()->setUniformItemSizes(true);
     Font()->SetName(FromUtf8("宋体", CP_GB));
+    Font()->SetCharset(GB2312_CHARSET);
     Font()->SetSize(11);
     Items()->OnChange = [this](TObject*) {
         checked_.resize(Items()->Count(), false);

@@ -22,6 +22,12 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
             RunGuarded([this] { label_.RefreshPosition(); });
+        // Shown with its form: the control's field is bound by now.
+        if (event->type() == QEvent::Show)
+            RunGuarded([this] {
+                label_.RefreshCaption();
+                label_.RefreshPosition();
+            });
         return false;
     }
 
@@ -118,6 +124,11 @@ void TDBLabel::RefreshPosition() {
         case psRight: left = cl + cw + gap_, top = middle; break;
     }
     SetBounds(std::max(0, left), std::max(0, top), w, h);
+}
+
+void TDBLabel::UpdateTexts() {
+    TLabel::UpdateTexts();
+    RefreshPosition();
 }
 
 void TDBLabel::Loaded() {

@@ -37,6 +37,10 @@ public:
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
 
+protected:
+    // A new caption or font changes the label's size: it stays beside the control.
+    void UpdateTexts() override;
+
 private:
     void Watch(bool on);
     TWinControl* control_ = nullptr;

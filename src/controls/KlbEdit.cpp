@@ -40,8 +40,30 @@ LabelPlace PlaceLabel(TLabelPosition position, int spacing, int left, int top, i
 
 // --- TEditLabelKeeper ---
 
+namespace {
+// The attached label: a new caption or font re-fits it, and then it stands again by the rule.
+class TEditLabel : public TLabel {
+public:
+    TEditLabel(TComponent* owner, TEditLabelKeeper& keeper) : TLabel(owner), keeper_(keeper) {}
+
+protected:
+    void UpdateTexts() override {
+        TLabel::UpdateTexts();
+        if (!placing_) {
+            placing_ = true;
+            keeper_.Place();
+            placing_ = false;
+        }
+    }
+
+private:
+    TEditLabelKeeper& keeper_;
+    bool placing_ = false;
+};
+}  // namespace
+
 TEditLabelKeeper::TEditLabelKeeper(TControl& control) : control_(control) {
-    label_ = new TLabel(&control);  // a sub-component, freed with the control
+    label_ = new TEditLabel(&control, *this);  // a sub-component, freed with the control
     label_->SetName("EditLabel");
     label_->FreeNotification(&control);
 }

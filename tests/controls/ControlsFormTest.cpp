@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QRadioButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QTabBar>
@@ -168,13 +172,14 @@ TEST_F(ControlsFormTest, GbForm) {
     EXPECT_EQ(edit->EditLabel()->Label()->text(), QString::fromUtf8("单据性质"));
     EXPECT_EQ(edit->Edit()->text(), QString("RV01"));
     EXPECT_EQ(form->Find<TKlDBComboBox>("cboTK004")->Combo()->currentText(), QString::fromUtf8("Y:已审核"));
-    EXPECT_EQ(form->Find<TDBLabel>("lblTK003")->Label()->text(), QString::fromUtf8("单据日期"));
     EXPECT_EQ(form->Find<TDBRadioGroup>("rgTK008")->ItemIndex(), 1);
     EXPECT_EQ(form->Find<TFDbCheckBox>("chkTK005")->State(), cbChecked);
     EXPECT_EQ(form->Find<TDBText>("txtTK011")->Label()->text(), QString::fromUtf8("张三"));
     EXPECT_EQ(form->Find<TExtPageControl>("pgHead")->PageOfTab(2)->Name(), "tbsMore");
-    CheckLayout();
     Shoot(936);
+    // Shown, the label takes its control's field label and stands beside it.
+    EXPECT_EQ(form->Find<TDBLabel>("lblTK003")->Label()->text(), QString::fromUtf8("单据日期"));
+    CheckLayout();
 }
 
 TEST_F(ControlsFormTest, Big5Form) {
@@ -189,8 +194,9 @@ TEST_F(ControlsFormTest, Big5Form) {
     EXPECT_EQ(form->Find<TDBRadioGroup>("rgTK008")->Button(2)->text(), QString::fromUtf8("已核准"));
     EXPECT_EQ(form->Find<TSelectPanel>("spDate")->StartLabel()->Label()->text(), QString::fromUtf8("起"));
     EXPECT_EQ(form->Find<TDBText>("txtTK011")->Label()->text(), QString::fromUtf8("張三"));
-    CheckLayout();
     Shoot(950);
+    EXPECT_EQ(form->Find<TDBLabel>("lblTK003")->Label()->text(), QString::fromUtf8("單據日期"));
+    CheckLayout();
 }
 
 TEST_F(ControlsFormTest, EnglishForm) {
@@ -204,8 +210,9 @@ TEST_F(ControlsFormTest, EnglishForm) {
     EXPECT_EQ(edit->EditLabel()->Label()->text(), QString("Doc. type"));
     EXPECT_EQ(form->Find<TKlDBComboBox>("cboTK004")->Combo()->currentText(), QString("Y:Approved"));
     EXPECT_EQ(form->Find<TSelectPanel>("spDate")->EndLabel()->Label()->text(), QString("To"));
-    CheckLayout();
     Shoot(437);
+    EXPECT_EQ(form->Find<TDBLabel>("lblTK003")->Label()->text(), QString("Doc. date"));
+    CheckLayout();
 }
 
 }  // namespace

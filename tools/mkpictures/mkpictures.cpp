@@ -97,7 +97,7 @@ QImage CheckCell(int kind) {  // 0 unchecked, 1 checked, 2 grayed
 // An approval stamp: red text in a double frame, on a transparent ground.
 QImage Stamp(const QString& text, bool cjk) {
     const QColor red(200, 20, 20);
-    QImage img(cjk ? 96 : 120, 44, QImage::Format_ARGB32);
+    QImage img(cjk ? 96 : 130, 44, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -106,7 +106,7 @@ QImage Stamp(const QString& text, bool cjk) {
     p.setPen(QPen(red, 1));
     p.drawRoundedRect(QRectF(6.5, 6.5, img.width() - 13, img.height() - 13), 4, 4);
     QFont f(cjk ? "Noto Sans CJK SC" : "DejaVu Sans");
-    f.setPixelSize(cjk ? 22 : 18);
+    f.setPixelSize(cjk ? 22 : 15);
     f.setBold(true);
     p.setFont(f);
     p.drawText(img.rect(), Qt::AlignCenter, text);
