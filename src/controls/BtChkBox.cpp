@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
@@ -120,7 +121,20 @@ void TBitCheckBox::Click() {
 }
 
 void TBitCheckBox::UpdateTexts() {
-    if (Widget()) Widget()->update();
+    if (!Widget()) return;
+    Widget()->update();
+    delete accelerator_.data();
+    const QKeySequence key = QKeySequence::mnemonic(Decode(Caption()));
+    if (key.isEmpty()) return;
+    accelerator_ = new QShortcut(key, Widget());
+    accelerator_->setContext(Qt::WindowShortcut);
+    QObject::connect(accelerator_.data(), &QShortcut::activated, Widget(), [this] {
+        RunGuarded([this] {
+            if (!Enabled() || !CanFocus()) return;
+            SetFocus();
+            if (Focused()) Toggle();
+        });
+    });
 }
 
 void TBitCheckBox::KeyPress(char& key) {

@@ -1,9 +1,13 @@
 #pragma once
 // TBitCheckBox: a check box that paints itself, its box a picture per state (resource
 // pictures "CHECKED", "GRAYED", "UNCHECKED" unless assigned). A picture may hold two cells
-// side by side, the second the disabled look. A click or Space runs Toggle and then OnClick.
+// side by side, the second the disabled look. A click or Space runs Toggle and then OnClick;
+// the caption's accelerator ("&x", Alt+x in its window) focuses the box and runs Toggle alone.
 
 #include <QPixmap>
+#include <QPointer>
+
+class QShortcut;
 
 #include "platform/base/Types.h"
 #include "platform/ui/CheckBox.h"
@@ -61,6 +65,7 @@ private:
     bool ctl3D_ = true;
     QPixmap glyphs_[3];
     int numGlyphs_[3] = {1, 1, 1};
+    QPointer<QShortcut> accelerator_;
 };
 
 }  // namespace tv

@@ -60,6 +60,19 @@ TEST_F(BtChkBoxTest, ClickAndSpaceToggleAndFireOnClick) {
     EXPECT_EQ(clicks, 2);
     box->SetChecked(true);  // set in code: no click
     EXPECT_EQ(clicks, 2);
+    // The accelerator focuses the box and toggles it without OnClick.
+    auto* other = Construct<TBitCheckBox>(form);
+    other->SetParent(form);
+    other->SetBounds(10, 40, 97, 17);
+    other->SetFocus();
+    box->SetCaption("&Auto");
+    SendKey(*form, 'A', {ssAlt});
+    EXPECT_TRUE(box->Focused());
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(clicks, 2);
+    box->SetEnabled(false);
+    SendKey(*form, 'A', {ssAlt});
+    EXPECT_FALSE(box->Checked());
 }
 
 class FDbChkBoxTest : public ControlsTest {
