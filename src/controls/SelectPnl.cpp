@@ -14,7 +14,6 @@
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Widgets_p.h"
 
 namespace tv {
 
@@ -103,7 +102,11 @@ const TClassInfo& TPikListView::StaticClass() {
     return info;
 }
 
-TPikListView::TPikListView(TComponent* owner) : TWinControl(owner, NewWidget<QTreeWidget>()) {
+TPikListView::TPikListView(TComponent* owner)
+    : TWinControl(owner, [] {
+          EnsureApplication();
+          return new QTreeWidget;
+      }()) {
     SetTabStop(true);
     Tree()->setRootIsDecorated(false);
     Tree()->setSelectionMode(QAbstractItemView::ExtendedSelection);
