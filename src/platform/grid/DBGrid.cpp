@@ -229,6 +229,13 @@ protected:
         painter->restore();
     }
 
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        if (orientation() != Qt::Vertical) return;
+        QPainter painter(viewport());
+        Guarded([&] { grid_.PaintIndicatorOver(painter); });
+    }
+
 private:
     void Bevel(QPainter& p, const QRect& r, bool raised) const {
         p.setPen(raised ? Qt::white : kLineColor);
@@ -511,6 +518,7 @@ TwwDBGrid::TwwDBGrid(TComponent* owner)
     h->setMinimumSectionSize(1);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QObject::connect(h, &QHeaderView::sectionClicked, view_, [this](int section) { TitleClicked(section); });
+    SetColor(clWindow);  // the base constructor could not ask this class for its default
     ApplyOptions();
     FontChanged();
 }
@@ -641,6 +649,28 @@ int TwwDBGrid::TopRow() const { return view_->rowAt(0); }
 QRect TwwDBGrid::CellRect(int column, int row) const {
     const QRect r = view_->visualRect(model_->index(row, column));
     return QRect(view_->viewport()->mapTo(view_, r.topLeft()), r.size());
+}
+
+int TwwDBGrid::ClientWidth() const {
+    int w = view_->width() - 2 * view_->frameWidth();
+    if (view_->verticalScrollBar()->isVisible()) w -= view_->verticalScrollBar()->width();
+    return w;
+}
+
+int TwwDBGrid::ClientHeight() const {
+    int h = view_->height() - 2 * view_->frameWidth();
+    if (view_->horizontalScrollBar()->isVisible()) h -= view_->horizontalScrollBar()->height();
+    return h;
+}
+
+int TwwDBGrid::RecordsBottom() const {
+    const int rows = model_->rowCount();
+    int y = 0;
+    if (rows > 0) {
+        const int last = rows - 1;
+        y = view_->rowViewportPosition(last) + view_->rowHeight(last);
+    }
+    return view_->viewport()->mapTo(view_, QPoint(0, y)).y();
 }
 
 int TwwDBGrid::DataColumnAt(int x) const {

@@ -162,6 +162,12 @@ public:
     TDBGridModel* Model() const { return model_; }
     // Cell rectangle of a model row and shown column in client coordinates.
     QRect CellRect(int column, int row) const;
+    // Inside the frame and left of a shown vertical scroll bar: indicator, titles and cells.
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    // The bottom of the last record's row in client coordinates (the top of the data area
+    // without records).
+    int RecordsBottom() const;
 
     TCalcCellColorsEvent OnCalcCellColors;
     TTitleButtonClickEvent OnTitleButtonClick;
@@ -188,6 +194,8 @@ protected:
     virtual void DrawCheckBox(QPainter& painter, const QRect& rect, bool checked, const TBrush& brush);
     // After the view has painted its cells, in viewport coordinates.
     virtual void PaintOver(QPainter& painter) { (void)painter; }
+    // After the indicator column has painted its rows, in its own coordinates.
+    virtual void PaintIndicatorOver(QPainter& painter) { (void)painter; }
     void KeyDown(Word& key, TShiftState shift) override;
     void KeyPress(char& key) override;
     void FontChanged() override;
