@@ -902,8 +902,6 @@ void TwwDBGrid::KeyDown(Word& key, TShiftState shift) {
         }
 }
 
-void TwwDBGrid::KeyPress(char& key) { TWinControl::KeyPress(key); }
-
 // --- check boxes and combos ---
 
 bool TwwDBGrid::CheckBoxValues(const TField& field, std::string& checked, std::string& unchecked) const {

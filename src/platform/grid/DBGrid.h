@@ -197,7 +197,6 @@ protected:
     // After the indicator column has painted its rows, in its own coordinates.
     virtual void PaintIndicatorOver(QPainter& painter) { (void)painter; }
     void KeyDown(Word& key, TShiftState shift) override;
-    void KeyPress(char& key) override;
     void FontChanged() override;
     TColor DefaultColor() const override { return clWindow; }
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
