@@ -1,6 +1,6 @@
 #pragma once
 // The module's check-box pictures "CHECKED" and "UNCHECKED" that grids draw in check-box
-// cells: 13 by 13 pixels, white background outside the box left transparent.
+// cells, loaded once from the picture table with their transparent colour masked out.
 
 class QPixmap;
 

@@ -159,7 +159,7 @@ TEST_F(FDBGridTest, CheckBoxCellsShowTheModulesPicturesAndAClickTogglesTheValue)
         return shot.copy(x, y, on.width(), on.height()).convertToFormat(QImage::Format_RGB32);
     };
     auto picture = [&](bool checked, TColor back) {
-        QImage img(13, 13, QImage::Format_RGB32);
+        QImage img(CheckPicture(checked).size(), QImage::Format_RGB32);
         img.fill(Q(back));
         QPainter p(&img);
         p.drawPixmap(0, 0, CheckPicture(checked));

@@ -44,6 +44,8 @@ void TCheckBox::SetState(TCheckBoxState s) {
     if (CheckBox()) {
         updating_ = true;
         CheckBox()->setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+        // Qt makes a box shown grayed tristate for good; a click must still follow AllowGrayed.
+        CheckBox()->setTristate(allowGrayed_);
         updating_ = false;
     }
     if (!Loading()) Click();
