@@ -5,6 +5,7 @@
 #include "controls/DBLabel.h"
 #include "controls/ExtPage.h"
 #include "controls/F2Button.h"
+#include "controls/FDBGrid.h"
 #include "controls/FDbChkBox.h"
 #include "controls/GSpdBtn.h"
 #include "controls/KLCheckBox.h"
@@ -21,6 +22,7 @@ namespace tv {
 void RegisterControlClasses() {
     static const bool done = [] {
         RegisterDbCtrlClasses();
+        RegisterFDBGrid();
         for (const TClassInfo* c :
              {&TGSpeedButton::StaticClass(), &TF2Button::StaticClass(), &TKlDBEdit::StaticClass(),
               &TKlBtnDBEdit::StaticClass(), &TKlDBComboBox::StaticClass(), &TKlComboBox::StaticClass(),
