@@ -3,6 +3,7 @@
 
 #include "data/RadicalCD.h"
 
+#include "platform/text/DateTime.h"
 #include "platform/text/Strings.h"
 #include "runtime/LibStrs.h"
 #include "session/Brokers.h"
@@ -32,6 +33,14 @@ std::string YearMask(int type) {
     }
 }
 
+// Year, month and day of "YYYYMMDD" form a date of the calendar, whatever the year.
+bool DayExists(const std::string& ymd) {
+    int y = 0, m = 0, d = 0;
+    TDateTime unused = 0;
+    return ymd.size() == 8 && TryStrToInt(ymd.substr(0, 4), y) && TryStrToInt(ymd.substr(4, 2), m) &&
+           TryStrToInt(ymd.substr(6, 2), d) && TryEncodeDate(y, m, d, unused);
+}
+
 // Text comparison with "0", as the stored forms are compared.
 bool AboveZero(const std::string& s) { return CompareStr(s, "0") > 0; }
 
@@ -50,8 +59,8 @@ void TdmRadical::TimeFieldGetText(TField& sender, std::string& text, bool) {
 }
 
 void TdmRadical::TimeFieldSetText(TField& sender, const std::string& text) {
-    // The empty mask, or nothing typed at all, clears the time.
-    if (text == "  :  " || StringReplaceAll(Trim(text), ":", "").find_first_not_of(' ') == std::string::npos) {
+    // Only the editor's empty mask clears the time; any other text is read part by part.
+    if (text == "  :  ") {
         sender.SetAsString("");
         return;
     }
@@ -123,8 +132,11 @@ void TdmRadical::DateFieldSetText(TField& sender, const std::string& text) {
         return;
     }
     const std::string ymd = ConvertDateToYMD(text, DateFormatType, DateSeparator);
-    // A date that does not exist (month 13) is not kept either.
-    sender.SetAsString(ymd.empty() || ymd == "0" || !IsValidYMD(ymd) ? std::string() : ymd);
+    // A day or month that does not exist (month 13) is not kept; a real date outside the years
+    // the system stores (a two-digit year, 1700) goes to the check and is refused with a
+    // message, so that the user never loses what was typed unseen.
+    if (ymd.size() > 8) ShowMessageAndAbort("000005", "E");
+    sender.SetAsString(ymd.empty() || ymd == "0" || !DayExists(ymd) ? std::string() : ymd);
 }
 
 void TdmRadical::DateFieldValidate(TField& sender) {
@@ -162,7 +174,8 @@ void TdmRadical::MDFieldGetText(TField& sender, std::string& text, bool) {
 }
 
 void TdmRadical::MDFieldSetText(TField& sender, const std::string& text) {
-    if (text == "  " + DateSeparator + "  " || Trim(text).empty()) {
+    // Only the editor's empty mask clears the value; other text goes to the check as "0000".
+    if (text == "  " + DateSeparator + "  ") {
         sender.SetAsString("");
         return;
     }

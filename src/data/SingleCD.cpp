@@ -185,7 +185,8 @@ void TdmSingle::ApplyDefaultValues() {
     if (DefaultValues.HighBound(1) < row + 1) return;
     for (int c = DefaultValues.LowBound(2); c <= DefaultValues.HighBound(2); ++c) {
         TField* f = cdsMain->FindField(VarToStr(DefaultValues.GetElement({row, c})));
-        if (f) f->SetValue(DefaultValues.GetElement({row + 1, c}));
+        // The host may name fields the form keeps read-only.
+        if (f) SetFieldValue(f, VarToStr(DefaultValues.GetElement({row + 1, c})));
     }
 }
 

@@ -137,8 +137,9 @@ bool SetPropertyText(TObject* obj, std::string_view path, const std::string& tex
         if (!p) return false;
         switch (p->kind) {
         case TypeKind::Integer: {
+            // Only the property's own type names values: a colour name is no width.
             std::int64_t value = 0;
-            if (IdentToInt(Trim(text), value))
+            if (p->identToInt && p->identToInt(Trim(text), value))
                 SetOrdProp(obj, path, value);
             else
                 SetPropValue(obj, path, Variant(text));

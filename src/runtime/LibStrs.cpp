@@ -396,7 +396,13 @@ Variant AddTimeText(std::string_view first, std::string_view second, int sign) {
 
 // ---- Numbers -------------------------------------------------------------------------------
 
-double RoundValue(int decimals, double value) { return RoundHalfAway(value, decimals); }
+double RoundValue(int decimals, double value) {
+    // The nudge lets a value stored a hair below a half (1.00499999999999) round up; past the
+    // magnitudes where it no longer moves the double, the 15-digit decimal text does the work.
+    double x = Normalise(value);
+    x += x > 0 ? 0.000000000001 : -0.000000000001;
+    return RoundHalfAway(x, decimals);
+}
 
 int CompareValue(double a, double b) {
     const double x = Normalise(a);

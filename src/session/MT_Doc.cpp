@@ -231,13 +231,13 @@ void TMT_Doc::ApplyToGrid(std::string_view gridElement, TDataSet& dataSet) {
         const XmlNode node = ChildWithId(gridNode, "Field", field->FieldName());
         if (!node || field->DataType() == ftMemo) continue;
         for (const XmlNode& property : Elements(node)) {
-            if (property.NodeName() == "Index")
-                positions.emplace_back(property.Text(), field);
-            else
-                SetFieldProperty(*field, property.NodeName(), Display(property.Text()));
+            if (property.NodeName() == "Index") positions.emplace_back(property.Text(), field);
+            SetFieldProperty(*field, property.NodeName(), Display(property.Text()));
         }
     }
-    // Ordered as texts, as the administrator's tool has always ordered them ("10" before "9").
+    // Then once more in the order of the indexes, so that the moves made while reading do not
+    // push a field off its place. Ordered as texts, as the administrator's tool has always
+    // ordered them ("10" before "9").
     std::stable_sort(positions.begin(), positions.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [index, field] : positions) SetFieldProperty(*field, "Index", index);

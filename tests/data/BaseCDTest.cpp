@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DataTestSupport_p.h"
 #include "ProbeModule_p.h"
 #include "platform/data/DataSetField.h"
@@ -162,6 +164,41 @@ TEST_P(BaseServerTest, FlagRoundTripsThroughTheServer) {
     main.Post();
     ASSERT_TRUE(dm->ApplyChanges(main));
     EXPECT_EQ(One("SELECT FLAG FROM EQTTK WHERE TK002 = '20240112001'"), "3");
+}
+
+TEST_P(BaseServerTest, SavingAgainWithoutReadingAgain) {
+    // The module's own save, and a bare client data set on the same provider: each change of
+    // the record just saved goes through on the next save.
+    Session s;
+    auto* dm = s.Connected<TdmBase>();
+    TClientDataSet bare("cdsBare");
+    bare.SetRemoteServer(dm->AppServer.AsDispatch());
+    bare.ProviderName = "pvdMain";
+    struct Case {
+        const char* what;
+        TClientDataSet* ds;
+        std::function<bool()> save;
+    } cases[] = {
+        {"module", dm->cdsMain, [dm] { return dm->ApplyChanges(*dm->cdsMain); }},
+        {"bare", &bare, [&bare] { return bare.ApplyUpdates(0) == 0; }},
+    };
+    s.form->mode = fmEdit;
+    for (const Case& c : cases) {
+        if (!c.ds->Active()) c.ds->Open();  // after the module's saves
+        std::string refused;
+        c.ds->OnReconcileError = [&refused](TDataSet&, EReconcileError& e, TUpdateKind, TReconcileAction&) {
+            refused += e.Message() + " (" + e.Context() + ")";
+        };
+        ASSERT_TRUE(c.ds->Locate("TK001;TK002", Variant::ArrayOf({Variant("R501"), Variant("20240112001")})));
+        for (const std::string remark : {"first", "second", "third"}) {
+            c.ds->Edit();
+            c.ds->FieldByName("TK009").SetAsString(std::string(c.what) + " " + remark);
+            c.ds->Post();
+            ASSERT_TRUE(c.save()) << c.what << " " << remark << ": " << refused;
+            EXPECT_EQ(One("SELECT TK009 FROM EQTTK WHERE TK002 = '20240112001'"), std::string(c.what) + " " + remark);
+        }
+        c.ds->OnReconcileError = nullptr;
+    }
 }
 
 TEST_P(BaseServerTest, AConcurrentChangeComesBackAsAReconcileError) {

@@ -223,6 +223,39 @@ TEST_P(DoubleCDTest, AConcurrentChangeOfALineIsReportedForTheLine) {
     EXPECT_EQ(One(*Db(), "SELECT TL013 FROM EQTTL WHERE TL002 = '20240112001'"), "theirs");
 }
 
+TEST_P(DoubleCDTest, ADocumentSavedCanBeChangedAndSavedAgain) {
+    // The form returns to browse after a save without reading the document again; the user
+    // corrects the same line (and header) once more and saves.
+    struct Case {
+        const char* what;
+        bool added;  // a new document with one line, or the demo document with its line
+    } cases[] = {{"saved document", false}, {"new document", true}};
+    auto db = Db();
+    for (const Case& c : cases) {
+        TdmTestDouble* dm = Connect();
+        const std::string number = c.added ? "20240401009" : "20240112001";
+        if (c.added) {
+            NewDocument(dm, number);
+            AddLine(dm, "EQ-004", 1);
+            ASSERT_TRUE(Save(dm)) << c.what;
+        } else {
+            ASSERT_TRUE(dm->cdsMain->Locate("TK002", Variant(number)));
+        }
+        for (const char* remark : {"first", "second", "third"}) {
+            FormOf(dm).mode = fmEdit;
+            dm->cdsBody1->First();
+            dm->cdsBody1->Edit();
+            dm->cdsBody1->FieldByName("TL013").SetAsString(remark);
+            dm->cdsBody1->Post();
+            ASSERT_TRUE(Save(dm)) << c.what << " " << remark;
+            FormOf(dm).mode = fmBrowse;
+            EXPECT_EQ(Column(*db, "SELECT TL013 FROM EQTTL WHERE TL002 = ?", number), remark) << c.what;
+            EXPECT_EQ(dm->cdsMain->ChangeCount(), 0) << c.what << " " << remark;
+        }
+        EXPECT_TRUE(FormOf(dm).messageBoxes.empty()) << c.what;
+    }
+}
+
 TEST_P(DoubleCDTest, LinesOutsideTheUsersBaseDataAreRefusedBeforeSaving) {
     auto db = Db();
     db->Exec("INSERT INTO EQTTL (TL001, TL002, TL003, TL004, TL008, COMPANY, FLAG)"

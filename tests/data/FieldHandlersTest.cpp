@@ -101,6 +101,14 @@ TEST_F(FieldHandlersTest, ImpossibleDatesAreNotKeptAndStoredOnesAreChecked) {
     EXPECT_EQ(Store("DATE", "20230229"), "E;000005 abort");
     EXPECT_EQ(Stored("DATE"), "20240229") << "a refused value leaves the previous one";
     EXPECT_EQ(Store("DATE", "17521231"), "E;000005 abort");
+    // A real date outside the years kept is refused with a message, never dropped unseen.
+    for (const char* typed : {"1752/12/31", "24/03/15", "0999/01/01", "10000/01/01"}) {
+        EXPECT_EQ(Type("DATE", typed), "E;000005 abort") << typed;
+        EXPECT_EQ(Stored("DATE"), "20240229") << typed;
+    }
+    Style(3, "-");
+    EXPECT_EQ(Type("DATE", "15-03-24"), "E;000005 abort");
+    EXPECT_EQ(Stored("DATE"), "20240229");
     // An impossible stored date shows nothing rather than a wrong date.
     dm->F("DATE").OnValidate = nullptr;
     dm->F("DATE").SetAsString("20241301");
@@ -153,6 +161,8 @@ TEST_F(FieldHandlersTest, TimesOfDay) {
     } cases[] = {
         {"  :  ", "", ""},    {"8:5", "0805", ""},    {"23:59", "2359", ""},           {"00:00", "0000", ""},
         {"ab:cd", "0000", ""}, {"24:00", nullptr, "E;100187 abort"}, {"12:60", nullptr, "E;100187 abort"},
+        // Only the empty mask clears; other empty text is read as hour and minute 0.
+        {"", "0000", ""},      {" : ", "0000", ""},  {"   ", "0000", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -199,6 +209,12 @@ TEST_F(FieldHandlersTest, MonthDaysByStyle) {
     EXPECT_EQ(Stored("MD"), "0416");
     ASSERT_EQ(Type("MD", "  /  "), "");
     EXPECT_EQ(Stored("MD"), "");
+    // Other empty text is month 0 and day 0, which the check refuses: the value stays.
+    ASSERT_EQ(Type("MD", "16/04"), "");
+    for (const char* typed : {"", " / ", "   "}) {
+        EXPECT_EQ(Type("MD", typed), "E;000005 abort") << '"' << typed << '"';
+        EXPECT_EQ(Stored("MD"), "0416") << '"' << typed << '"';
+    }
 
     // The 29th of February is checked against the current year.
     int year = 0, month = 0, day = 0;

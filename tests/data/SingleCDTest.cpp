@@ -99,11 +99,15 @@ TEST_P(SingleCDTest, NewHeaderTakesAuditFieldsDefaultsHostValuesAndServerValues)
     TdmTestSingle* dm = Connect();
     TTestDocumentForm& form = FormOf(dm);
     ASSERT_FALSE(dm->Today.empty());
-    dm->DefaultValues = Variant::CreateArray({{0, 1}, {0, 1}});
+    dm->DefaultValues = Variant::CreateArray({{0, 1}, {0, 2}});
     dm->DefaultValues.PutElement({0, 0}, "TK009");
     dm->DefaultValues.PutElement({1, 0}, "from the host");
     dm->DefaultValues.PutElement({0, 1}, "NO_SUCH_FIELD");
     dm->DefaultValues.PutElement({1, 1}, "ignored");
+    // A field the form shows read-only still takes the host's value.
+    dm->DefaultValues.PutElement({0, 2}, "TK004");
+    dm->DefaultValues.PutElement({1, 2}, "Y");
+    dm->cdsMain->FieldByName("TK004").SetReadOnly(true);
     dm->IsAutoNumber = true;
     form.mode = fmAdd;
     dm->cdsMain->Append();
@@ -115,6 +119,8 @@ TEST_P(SingleCDTest, NewHeaderTakesAuditFieldsDefaultsHostValuesAndServerValues)
     EXPECT_EQ(dm->cdsMain->FieldByName("FLAG").AsInteger(), -1);
     EXPECT_FALSE(dm->IsAutoNumber);  // until the document type switches it on
     EXPECT_EQ(Text(dm, "TK009"), "from the host");
+    EXPECT_EQ(Text(dm, "TK004"), "Y");
+    EXPECT_TRUE(dm->cdsMain->FieldByName("TK004").ReadOnly());
     EXPECT_EQ(form.userDefaults, 1);
     // The header's user-defined field is computed by the server (the department D01's name).
     EXPECT_EQ(U(Text(dm, "UDF01")), One(*Db(), "SELECT ME002 FROM CMSME WHERE ME001 = 'D01'"));
@@ -213,6 +219,45 @@ TEST_P(SingleCDTest, FlagCountsSavedModifications) {
         EXPECT_EQ(One(*db, "SELECT FLAG FROM EQTTK WHERE TK002 = ?", {c.number}), c.saved);
         EXPECT_EQ(One(*db, "SELECT TK009 FROM EQTTK WHERE TK002 = ?", {c.number}), c.twice ? "second" : "first");
         EXPECT_EQ(One(*db, "SELECT MODIFIER FROM EQTTK WHERE TK002 = ?", {c.number}), "admin");
+    }
+}
+
+TEST_P(SingleCDTest, ADocumentSavedCanBeChangedAndSavedAgain) {
+    // After a save the form returns to browse without reading again; the user corrects the
+    // document just saved and saves once more, and again.
+    struct Case {
+        const char* what;
+        const char* number;
+        bool added;
+        const char* flag;  // FLAG after the last save
+    } cases[] = {{"edited", "20240112001", false, "4"}, {"added", "20240320009", true, "3"}};
+    auto db = Db();
+    for (const Case& c : cases) {
+        TdmTestSingle* dm = Connect();
+        TTestDocumentForm& form = FormOf(dm);
+        if (c.added) {
+            form.mode = fmAdd;
+            dm->cdsMain->Append();
+            dm->cdsMain->FieldByName("TK001").SetAsString("R501");
+            dm->cdsMain->FieldByName("TK002").SetAsString(c.number);
+            dm->cdsMain->FieldByName("TK003").SetAsString("20240320");
+        } else {
+            EditDocument(dm, c.number);
+        }
+        dm->cdsMain->FieldByName("TK009").SetAsString("first");
+        dm->cdsMain->Post();
+        ASSERT_TRUE(dm->ApplyChanges(*dm->cdsMain)) << c.what;
+        for (const char* remark : {"second", "third"}) {
+            form.mode = fmEdit;
+            dm->cdsMain->Edit();
+            dm->cdsMain->FieldByName("TK009").SetAsString(remark);
+            dm->cdsMain->Post();
+            ASSERT_TRUE(dm->ApplyChanges(*dm->cdsMain)) << c.what << " " << remark;
+            EXPECT_EQ(One(*db, "SELECT TK009 FROM EQTTK WHERE TK002 = ?", {c.number}), remark) << c.what;
+        }
+        EXPECT_EQ(One(*db, "SELECT FLAG FROM EQTTK WHERE TK002 = ?", {c.number}), c.flag) << c.what;
+        EXPECT_TRUE(form.errorBoxes.empty()) << c.what;
+        EXPECT_EQ(dm->cdsMain->ChangeCount(), 0) << c.what;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "language/CodeConverter.h"
 #include "platform/component/DataModule.h"
 #include "platform/component/ResourceLoader.h"
+#include "platform/component/TypInfo.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComboBox.h"
@@ -273,6 +274,31 @@ TEST(SetPropertyTextTest, ConvertsByPropertyKind) {
     EXPECT_EQ(label.Font()->Charset(), CHINESEBIG5_CHARSET);
     EXPECT_EQ(label.Color(), clBlue);
     EXPECT_EQ(label.Align(), alTop);
+}
+
+TEST(SetPropertyTextTest, NamedValuesBelongToThePropertysOwnType) {
+    EnsureApplication();
+    const struct {
+        const char* path;
+        const char* text;
+        bool ok;
+        std::int64_t want;  // the property afterwards; unchanged properties keep 7
+    } cases[] = {
+        {"Cursor", "crHandPoint", true, -21}, {"Cursor", " crIBeam ", true, -4}, {"Cursor", "crDefault", true, 0},
+        {"Cursor", "clRed", false, 7},        {"Color", "crHandPoint", false, 7}, {"Color", "clRed", true, clRed},
+        {"Width", "clRed", false, 7},         {"Width", "crHandPoint", false, 7}, {"Width", "GB2312_CHARSET", false, 7},
+        {"Font.Color", "clRed", true, clRed}, {"Font.Charset", "clRed", false, 7}, {"Width", "55", true, 55},
+    };
+    for (const auto& c : cases) {
+        TLabel label(nullptr);
+        ASSERT_TRUE(SetPropertyText(&label, c.path, "7"));
+        EXPECT_EQ(SetPropertyText(&label, c.path, c.text), c.ok) << c.path << " " << c.text;
+        const std::string path = c.path;
+        const std::int64_t now = path == "Font.Color"     ? label.Font()->Color()
+                                 : path == "Font.Charset" ? label.Font()->Charset()
+                                                          : GetOrdProp(&label, c.path);
+        EXPECT_EQ(now, c.want) << c.path << " " << c.text;
+    }
 }
 
 }  // namespace

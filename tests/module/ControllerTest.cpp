@@ -245,6 +245,20 @@ TEST_F(ControllerTest, HidingReportsAfterTheFormsOwnHandler) {
     EXPECT_EQ(log, (Strings{"form:show", "notify:272", "form:hide", "notify:288"}));
 }
 
+TEST_F(ControllerTest, ShowingRestoresAWindowTheUserMinimised) {
+    ASSERT_EQ(controller->Initialize(Params()), 0);
+    controller->SetFormVisible(-1);
+    QWidget* window = QWidget::find(static_cast<WId>(controller->GetFormHandle()));
+    ASSERT_NE(window, nullptr);
+    for (bool hiddenBetween : {false, true}) {
+        window->setWindowState(Qt::WindowMinimized);  // the user's minimise button
+        if (hiddenBetween) controller->SetFormVisible(0);
+        controller->SetFormVisible(-1);
+        EXPECT_TRUE(window->isVisible()) << hiddenBetween;
+        EXPECT_FALSE(window->windowState() & Qt::WindowMinimized) << hiddenBetween;
+    }
+}
+
 TEST_F(ControllerTest, ShowFormModalReturnsTheFormsValueAndClosesIt) {
     ASSERT_EQ(controller->Initialize(Params("modal=ok;close=free")), 0);
     ASSERT_EQ(controller->SetPassCondition(VarArrayOf({0, "TK001='B'"})), 0);

@@ -235,6 +235,13 @@ TEST_P(RVMI32CDTest, PrecedingDocumentsFillTheItemAndClearWhatDependsOnThem) {
         ASSERT_TRUE(EnterLine(dm, "TL022", c.number));
         for (const char* f : {"TL023", "TL024", "TL025", "TL026"}) EXPECT_EQ(Line(dm, f), "") << f;
         ASSERT_TRUE(EnterLine(dm, "TL023", c.line));
+        // A line the document does not have is refused, and the handler's clearing stays.
+        EXPECT_TRUE(TakeCodes().empty());
+        EXPECT_FALSE(EnterLine(dm, "TL023", "0009"));
+        EXPECT_EQ(TakeCodes(), (std::vector<std::string>{"E 100061"}));
+        EXPECT_EQ(Line(dm, "TL023"), "");
+        EXPECT_EQ(Line(dm, "TL024"), c.item);
+        ASSERT_TRUE(EnterLine(dm, "TL023", c.line));
         ASSERT_TRUE(EnterLine(dm, "TL021", c.type));
         for (const char* f : {"TL022", "TL023", "TL024", "TL025", "TL026"}) EXPECT_EQ(Line(dm, f), "") << f;
         EXPECT_TRUE(TakeCodes().empty());

@@ -262,6 +262,9 @@ TEST(LibStrsNumbers, RoundValueHalfAwayOnTheDecimalText) {
         {4, 0.1 + 0.2, 0.3}, {0, 123456789.5, 123456790}, {2, 0, 0},
         // Past 10^4 a nudge of 1e-12 no longer moves the double; the decimal text still rounds up.
         {2, 12345678.995, 12345679}, {2, -10000.005, -10000.01}, {1, 99999.95, 100000},
+        // Within 1e-12 below a half the value rounds up; further below it does not.
+        {2, 1.00499999999999, 1.01}, {2, -1.00499999999999, -1.01}, {0, 0.4999999999995, 1},
+        {2, 1.0049999999985, 1.0}, {0, 2.499999999998, 2}, {0, -2.499999999998, -2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundValue(c.decimals, c.value), c.want) << c.value << " to " << c.decimals;

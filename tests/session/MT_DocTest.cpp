@@ -224,6 +224,24 @@ TEST_F(MT_DocTest, GridFieldsTakeLabelsFlagsAndPositionsOrderedAsText) {
     EXPECT_EQ(order, expected);
 }
 
+TEST_F(MT_DocTest, GridPositionsAreSetAsEachFieldIsReadThenInTheirOrder) {
+    // The first field wants index 2, the third index 1: set while the fields are read, then
+    // again in the order of the indexes. The order of the elements does not matter.
+    const char* first = R"(<Field ID="A"><Index>2</Index></Field>)";
+    const char* third = R"(<Field ID="C"><Index>1</Index></Field>)";
+    for (bool firstElementFirst : {true, false}) {
+        TClientDataSet body("cdsBody1");
+        for (const char* name : {"A", "B", "C"}) body.FieldDefs().Add(name, ftString, 4);
+        body.CreateDataSet();
+        const std::string fields = firstElementFirst ? std::string(first) + third : std::string(third) + first;
+        TMT_Doc doc(Doc("<gdBody1>" + fields + "</gdBody1>"), nullptr);
+        doc.ApplyToGrid("gdBody1", body);
+        std::vector<std::string> order;
+        for (int i = 0; i < body.FieldCount(); ++i) order.push_back(body.Fields()[i].FieldName());
+        EXPECT_EQ(order, (std::vector<std::string>{"B", "C", "A"})) << firstElementFirst;
+    }
+}
+
 TEST_F(MT_DocTest, ComboAndUserFieldDefaults) {
     TClientDataSet body("cdsBody1");
     for (const char* name : {"UDF01", "UDF02", "UDF03", "TK001", "UDF04"}) body.FieldDefs().Add(name, ftString, 10);

@@ -26,9 +26,14 @@ public:
         return *this;
     }
 
+    // identToInt: the names the property's type gives some of its values (ColorIdentToInt...).
     template <class G, class S>
-    ClassBuilder& Int(std::string name, G get, S set) {
-        return Ordinal(std::move(name), TypeKind::Integer, nullptr, get, set);
+    ClassBuilder& Int(std::string name, G get, S set,
+                      bool (*identToInt)(std::string_view, std::int64_t&) = nullptr) {
+        const std::string key = name;
+        Ordinal(std::move(name), TypeKind::Integer, nullptr, get, set);
+        info_.props_[key].identToInt = identToInt;
+        return *this;
     }
     template <class G, class S>
     ClassBuilder& Bool(std::string name, G get, S set) {

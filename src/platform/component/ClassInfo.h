@@ -60,6 +60,8 @@ struct PropInfo {
     // Object: the referenced class, looked up when needed (a class may refer to itself).
     const TClassInfo& (*objectClass)() = nullptr;
     std::type_index signature = typeid(void);  // Method
+    // Integer types with named values of their own (colours, cursors, character sets).
+    bool (*identToInt)(std::string_view ident, std::int64_t& value) = nullptr;
     // Accessors by kind; a missing setter makes the property read-only.
     std::function<std::int64_t(const TObject&)> getOrd;     // Integer, Boolean, Enumeration, Set
     std::function<void(TObject&, std::int64_t)> setOrd;

@@ -26,6 +26,15 @@ constexpr std::array kColors{
     Named{"clNone", clNone},       Named{"clDefault", clDefault},
 };
 
+constexpr std::array kCursors{
+    Named{"crDefault", 0},       Named{"crNone", -1},        Named{"crArrow", -2},      Named{"crCross", -3},
+    Named{"crIBeam", -4},        Named{"crSizeNESW", -6},    Named{"crSizeNS", -7},     Named{"crSizeNWSE", -8},
+    Named{"crSizeWE", -9},       Named{"crUpArrow", -10},    Named{"crHourGlass", -11}, Named{"crDrag", -12},
+    Named{"crNoDrop", -13},      Named{"crHSplit", -14},     Named{"crVSplit", -15},    Named{"crMultiDrag", -16},
+    Named{"crSQLWait", -17},     Named{"crNo", -18},         Named{"crAppStart", -19},  Named{"crHelp", -20},
+    Named{"crHandPoint", -21},   Named{"crSizeAll", -22},
+};
+
 constexpr std::array kOthers{
     Named{"ANSI_CHARSET", ANSI_CHARSET}, Named{"DEFAULT_CHARSET", DEFAULT_CHARSET},
     Named{"GB2312_CHARSET", GB2312_CHARSET}, Named{"CHINESEBIG5_CHARSET", CHINESEBIG5_CHARSET},
@@ -49,13 +58,22 @@ TColor ColorToRGB(TColor color) {
     }
 }
 
-bool IdentToInt(std::string_view ident, std::int64_t& value) {
-    for (const Named& n : kColors)
-        if (SameText(n.name, ident)) return value = n.value, true;
-    for (const Named& n : kOthers)
+template <std::size_t N>
+bool Find(const std::array<Named, N>& names, std::string_view ident, std::int64_t& value) {
+    for (const Named& n : names)
         if (SameText(n.name, ident)) return value = n.value, true;
     return false;
 }
+
+bool IdentToInt(std::string_view ident, std::int64_t& value) {
+    return Find(kColors, ident, value) || Find(kCursors, ident, value) || Find(kOthers, ident, value);
+}
+
+bool ColorIdentToInt(std::string_view ident, std::int64_t& value) { return Find(kColors, ident, value); }
+
+bool CursorIdentToInt(std::string_view ident, std::int64_t& value) { return Find(kCursors, ident, value); }
+
+bool CharsetIdentToInt(std::string_view ident, std::int64_t& value) { return Find(kOthers, ident, value); }
 
 std::string ColorToString(TColor color) {
     for (const Named& n : kColors)

@@ -47,8 +47,12 @@ inline constexpr int CHINESEBIG5_CHARSET = 136;
 
 // System colours become fixed RGB values; others are returned as they are.
 TColor ColorToRGB(TColor color);
-// Names of colours, character sets and other integer constants, without regard to case.
+// Names of colours, cursors, character sets and other integer constants, without regard to case.
 bool IdentToInt(std::string_view ident, std::int64_t& value);
+// The names of one integer type only, for properties of that type.
+bool ColorIdentToInt(std::string_view ident, std::int64_t& value);
+bool CursorIdentToInt(std::string_view ident, std::int64_t& value);
+bool CharsetIdentToInt(std::string_view ident, std::int64_t& value);
 std::string ColorToString(TColor color);  // "clRed" or "$00RRGGBB"-style hex
 
 }  // namespace tv

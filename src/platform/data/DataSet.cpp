@@ -218,19 +218,22 @@ void TDataSet::WriteCell(TField& field, const Cell& value) {
     if (field.readOnly_) DatabaseError(Format(DataMsg::FieldReadOnly, {field.DisplayName()}));
     std::vector<std::uint8_t>& buf = EditBuffer();
     // Keep the old value so that a refusing validate handler leaves it in place; the handler
-    // itself reads the new one.
+    // itself reads the new one. What the handler wrote into the field before refusing stays,
+    // as the refused value never reached the record there.
     Cell old = Layout().Get(buf.data(), field.slot_);
     std::string oldBytes(old.s);
     old.s = oldBytes;
     Layout().Set(buf, field.slot_, value);
     if (field.OnValidate) {
+        const std::uint32_t writes = field.writes_;
         try {
             field.OnValidate(field);
         } catch (...) {
-            Layout().Set(EditBuffer(), field.slot_, old);
+            if (field.writes_ == writes) Layout().Set(EditBuffer(), field.slot_, old);
             throw;
         }
     }
+    ++field.writes_;
     modified_ = true;
     if (AutoCalcFields) CalculateFields();
     if (field.OnChange) field.OnChange(field);

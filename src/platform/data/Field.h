@@ -172,6 +172,7 @@ private:
     int fieldNo_ = 0;
     int slot_ = -1;         // slot in the data set's record layout (data) or calc layout
     bool bound_ = false;
+    std::uint32_t writes_ = 0;  // values stored, so that a refusing handler's own write is seen
 };
 
 }  // namespace tv

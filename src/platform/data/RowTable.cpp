@@ -38,9 +38,22 @@ void RowTable::LoadDone() { NotifyReset(); }
 
 void RowTable::Log(RowId row) {
     if (changes_.find(row) == changes_.end()) {
-        changes_.emplace(row, Change{});
+        Change c;
+        c.logged = changeOrder_.size();
+        changes_.emplace(row, c);
         changeOrder_.push_back(row);
     }
+}
+
+void RowTable::Forget(RowId row) {
+    changes_.erase(row);
+    if (changes_.empty()) changeOrder_.clear();
+}
+
+bool RowTable::Current(std::size_t at) const {
+    // A row that left the log and was changed again has an older entry in the order too.
+    auto c = changes_.find(changeOrder_[at]);
+    return c != changes_.end() && c->second.logged == at;
 }
 
 RowId RowTable::Insert(const std::vector<std::uint8_t>& rec, std::size_t orderPos) {
@@ -72,7 +85,7 @@ void RowTable::Remove(RowId row) {
     const RowStatus st = Status(row);
     if (!logChanges || st == RowStatus::Inserted) {
         status_[row] = static_cast<std::uint8_t>(RowStatus::Dead);
-        changes_.erase(row);
+        Forget(row);
     } else {
         Log(row);
         Change& c = changes_[row];
@@ -123,8 +136,8 @@ bool RowTable::RowHasChanges(RowId row) const {
 
 std::vector<RowId> RowTable::ChangedRows() const {
     std::vector<RowId> out;
-    for (RowId r : changeOrder_)
-        if (changes_.count(r)) out.push_back(r);
+    for (std::size_t i = 0; i < changeOrder_.size(); ++i)
+        if (Current(i)) out.push_back(changeOrder_[i]);
     return out;
 }
 
@@ -158,10 +171,8 @@ void RowTable::Restore(RowId row, Change& c) {
 
 void RowTable::CancelUpdates() {
     // Undo in reverse so that deleted rows find their neighbours again.
-    for (auto it = changeOrder_.rbegin(); it != changeOrder_.rend(); ++it) {
-        auto c = changes_.find(*it);
-        if (c != changes_.end()) Restore(*it, c->second);
-    }
+    for (std::size_t i = changeOrder_.size(); i-- > 0;)
+        if (Current(i)) Restore(changeOrder_[i], changes_.find(changeOrder_[i])->second);
     changes_.clear();
     changeOrder_.clear();
     ForEachNestedTable([](RowTable& t) { t.CancelUpdates(); });
@@ -182,7 +193,7 @@ void RowTable::RevertRow(RowId row) {
     auto c = changes_.find(row);
     if (c == changes_.end()) return;
     Restore(row, c->second);
-    changes_.erase(c);
+    Forget(row);
     NotifyReset();
 }
 
@@ -190,7 +201,7 @@ void RowTable::MergeRow(RowId row) {
     auto c = changes_.find(row);
     if (c == changes_.end()) return;
     status_[row] = static_cast<std::uint8_t>(Status(row) == RowStatus::Deleted ? RowStatus::Dead : RowStatus::Unmodified);
-    changes_.erase(c);
+    Forget(row);
 }
 
 void RowTable::ReplaceRow(RowId row, const std::uint8_t* rec, std::size_t size) {

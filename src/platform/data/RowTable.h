@@ -97,8 +97,11 @@ private:
         const std::uint8_t* orig = nullptr;
         RowId prevLive = kNoRow;  // where a deleted row stood
         int lastError = 0;
+        std::size_t logged = 0;  // its entry in changeOrder_
     };
     void Log(RowId row);
+    void Forget(RowId row);  // out of the change log
+    bool Current(std::size_t at) const;  // changeOrder_[at] is the row's live entry
     void Restore(RowId row, Change& c);
     // The nested table of a row in a data-set slot; null while the row has none.
     RowTable* NestedTable(RowId row, int slot) const;

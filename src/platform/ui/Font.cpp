@@ -16,8 +16,8 @@ constexpr int kPixelsPerInch = 96;
 const TClassInfo& TFont::StaticClass() {
     static const TClassInfo info = ClassBuilder<TFont>("TFont", &TPersistent::StaticClass())
                                        .Text("Name", &TFont::Name, &TFont::SetName)
-                                       .Int("Charset", &TFont::Charset, &TFont::SetCharset)
-                                       .Int("Color", &TFont::Color, &TFont::SetColor)
+                                       .Int("Charset", &TFont::Charset, &TFont::SetCharset, &CharsetIdentToInt)
+                                       .Int("Color", &TFont::Color, &TFont::SetColor, &ColorIdentToInt)
                                        .Int("Size", &TFont::Size, &TFont::SetSize)
                                        .Int("Height", &TFont::Height, &TFont::SetHeight)
                                        .Set("Style", kFontStyles, &TFont::Style, &TFont::SetStyle)

@@ -141,6 +141,7 @@ void TForm::UpdateTexts() {
 
 void TForm::SetVisible(bool visible) {
     if (visible == Visible()) return;
+    const TWindowState current = WindowState();
     TControl::SetVisible(visible);
     QWidget* w = Widget();
     if (visible) {
@@ -160,9 +161,21 @@ void TForm::SetVisible(bool visible) {
             case wsNormal: w->show(); break;
         }
     } else {
-        if (w) w->hide();
+        if (w) {
+            windowState_ = current;  // shown again as the user left it
+            w->hide();
+        }
         DoHide();
     }
+}
+
+TWindowState TForm::WindowState() const noexcept {
+    const QWidget* w = Widget();
+    if (!w || !Visible()) return windowState_;
+    const Qt::WindowStates st = w->windowState();
+    if (st & Qt::WindowMinimized) return wsMinimized;
+    if (st & Qt::WindowMaximized) return wsMaximized;
+    return wsNormal;
 }
 
 void TForm::SetWindowState(TWindowState s) {

@@ -71,7 +71,9 @@ public:
 
     TFormStyle FormStyle() const noexcept { return formStyle_; }
     void SetFormStyle(TFormStyle s);
-    TWindowState WindowState() const noexcept { return windowState_; }
+    // The window's real state while shown (the user may minimise or maximise it); the state it
+    // will be shown in otherwise.
+    TWindowState WindowState() const noexcept;
     void SetWindowState(TWindowState s);
     TPosition Position() const noexcept { return position_; }
     void SetPosition(TPosition p) { position_ = p; }

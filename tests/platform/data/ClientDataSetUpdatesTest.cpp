@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "DataTestUtil.h"
+#include "DocumentFixture.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Delta.h"
 #include "platform/data/MemoryProvider.h"
 #include "platform/data/ReconcileError.h"
 
@@ -256,6 +258,68 @@ TEST_F(ReconcileTest, InsertOfAnExistingKeyIsAKeyViolation) {
     EXPECT_EQ(seen, ukInsert);
     EXPECT_EQ(code, kErrKeyViolation);
     EXPECT_EQ(cds.RecordCount(), 3);  // cancelled: the inserted record is gone
+}
+
+// A record saved once and changed again must reach the server once per save: the row that left
+// the change log on the first save must not be sent a second time (the server refuses the copy
+// whose originals are stale and rolls the whole save back).
+TEST(SavingAgain, EveryChangedRowGoesOncePerSave) {
+    struct Case {
+        const char* what;
+        std::function<void(TClientDataSet&)> first;  // saved, then NAME becomes "again" and saved
+    };
+    const std::vector<Case> cases = {
+        {"edit", [](TClientDataSet& c) { c.Locate("CODE", "C2"); c.Edit(); c.FieldByName("NAME").SetAsString("once"); c.Post(); }},
+        {"insert", [](TClientDataSet& c) { c.AppendRecord({"C9", "once"}); }},
+        {"edit, revert", [](TClientDataSet& c) {
+             c.Locate("CODE", "C2");
+             c.Edit();
+             c.FieldByName("NAME").SetAsString("dropped");
+             c.Post();
+             c.RevertRecord();
+         }},
+    };
+    for (const Case& k : cases) {
+        auto provider = Items(3);
+        TClientDataSet cds;
+        cds.SetProvider(provider);
+        cds.Open();
+        k.first(cds);
+        EXPECT_EQ(cds.ApplyUpdates(0), 0) << k.what;
+        const std::string code = cds.FieldByName("CODE").AsString();
+        for (const char* name : {"again", "third"}) {
+            cds.Edit();
+            cds.FieldByName("NAME").SetAsString(name);
+            cds.Post();
+            EXPECT_EQ(TDelta(cds.Delta().Bytes()).Records().size(), 1u) << k.what << " " << name;
+            EXPECT_EQ(cds.ApplyUpdates(0), 0) << k.what << " " << name;
+            EXPECT_EQ(cds.ChangeCount(), 0) << k.what << " " << name;
+            bool found = false;
+            for (const auto& row : provider->Rows())
+                if (row.values[0].AsString() == code) {
+                    found = true;
+                    EXPECT_EQ(row.values[1].AsString(), name) << k.what;
+                }
+            EXPECT_TRUE(found) << k.what;
+        }
+        // Undoing a change to a row saved before puts it back once, not once per save.
+        cds.Delete();
+        cds.CancelUpdates();
+        EXPECT_EQ(cds.RecordCount(), static_cast<int>(provider->Rows().size())) << k.what;
+    }
+}
+
+TEST(SavingAgain, ABodyLineEditedTwice) {
+    test::Documents d;
+    for (double qty : {11.0, 12.0, 13.0}) {
+        d.body.First();
+        d.body.Edit();
+        d.body.FieldByName("TL008").SetAsFloat(qty);
+        d.body.Post();
+        EXPECT_EQ(d.main.ApplyUpdates(0), 0) << qty;
+        EXPECT_EQ(d.main.ChangeCount(), 0) << qty;
+        EXPECT_EQ(d.provider->Rows()[0].lines[3][0].values[2].AsDouble(), qty);
+    }
 }
 
 TEST(RemoteProvider, TheSameFlowThroughAutomationCalls) {

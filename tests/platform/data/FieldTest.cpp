@@ -154,6 +154,19 @@ TEST_F(FieldTest, ValidateSeesTheNewValueAndAbortKeepsTheOld) {
     EXPECT_EQ(F("I").AsInteger(), 99);  // the other write stays, as the class library leaves it
     F("S").SetAsString("good");
     EXPECT_EQ(seen, (std::vector<std::string>{"bad", "good", "changed:good"}));
+
+    // A handler that writes its own field before refusing leaves what it wrote, whatever it is.
+    for (const std::string written : {"", "xyz"}) {
+        F("S").OnChange = nullptr;
+        F("S").OnValidate = [&](TField& f) {
+            if (f.AsString() != "bad") return;
+            f.SetAsString(written);
+            Abort();
+        };
+        F("S").SetAsString("good");
+        EXPECT_THROW(F("S").SetAsString("bad"), EAbort);
+        EXPECT_EQ(F("S").AsString(), written);
+    }
 }
 
 TEST_F(FieldTest, ReadOnlyFieldIsRefused) {

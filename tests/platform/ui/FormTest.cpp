@@ -198,6 +198,30 @@ TEST_F(FormTest, ShowHideAndCloseRunTheFormsHandlersInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"show", "closequery", "closequery", "close", "hide"}));
 }
 
+TEST_F(FormTest, TheWindowStateIsTheWindowsOwnWhileShown) {
+    form->Show();
+    QWidget* w = form->Widget();
+    // What the window system reports after the user's minimise and maximise buttons.
+    const struct {
+        Qt::WindowState user;
+        TWindowState seen;
+    } cases[] = {{Qt::WindowMinimized, wsMinimized}, {Qt::WindowMaximized, wsMaximized}, {Qt::WindowNoState, wsNormal}};
+    for (const auto& c : cases) {
+        w->setWindowState(c.user);
+        EXPECT_EQ(form->WindowState(), c.seen) << c.user;
+    }
+    w->setWindowState(Qt::WindowMinimized);
+    form->SetWindowState(wsNormal);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    // Hidden and shown again, the window comes back as the user left it.
+    w->setWindowState(Qt::WindowMinimized);
+    form->Hide();
+    EXPECT_EQ(form->WindowState(), wsMinimized);
+    form->Show();
+    EXPECT_TRUE(w->windowState() & Qt::WindowMinimized);
+}
+
 TEST_F(FormTest, ClosingWithFreeReleasesTheFormAfterTheEventInProgress) {
     form->Show();
     form->closeAction = caFree;
