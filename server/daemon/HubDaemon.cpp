@@ -336,10 +336,6 @@ void HubDaemon::Impl::Accept() {
     });
 }
 
-ServerObjectFactory DefaultServerObjectFactory() {
-    return [](const std::string& className, const SessionInfo&) { return CreateOleObject(className); };
-}
-
 HubDaemon::HubDaemon(NetworkSettings settings, std::unique_ptr<AuthGate> auth, ServerObjectFactory factory, DaemonLog& log)
     : impl_(std::make_shared<Impl>(std::move(settings), std::move(auth), std::move(factory), log)) {}
 
