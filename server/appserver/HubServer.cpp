@@ -39,8 +39,8 @@ THubServer::THubServer(StorageFactory storage, std::string sessionUser)
         schemes_->LoadTable(Arg(a, 0), Arg(a, 1));
     }, 2);
     AddMethod("InsertConTable", [this](Args& a) {
-        Need();
-        return Variant(schemes_->Insert(Arg(a, 0), Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4),
+        Need();  // (name, user, the form's date - not taken -, program, content, page, replace)
+        return Variant(schemes_->Insert(Arg(a, 0), Arg(a, 1), Arg(a, 3), Arg(a, 4),
                                         a[5].IsBlank() ? 0 : a[5].AsInteger(), !a[6].IsBlank() && a[6].AsBoolean()));
     }, 7);
     AddMethod("DeleteConTable", [this](Args& a) {
