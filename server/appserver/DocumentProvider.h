@@ -9,7 +9,8 @@
 // a right missing, an approved document) rolls everything back and comes back as the reconcile
 // error. A new document of a type that numbers automatically gets its number here when the form
 // said so (SetIsSeq): the number the client proposed, or the next free one when that is taken.
-// Lines always take the keys of their header.
+// Lines always take the keys of their header. Who created and changed a record and when, and
+// who approved it, come from the session and the server's date, never from the change log.
 
 #include <map>
 #include <set>
@@ -64,7 +65,10 @@ private:
     std::string AssignNumber(const TDeltaRecord& r, const std::string& proposed);
     void Insert(const DocumentTableDef& t, const TDeltaRecord& r, const std::map<std::string, Variant>& forced,
                 bool batch = false);
-    void Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key);
+    void Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key,
+                const std::map<std::string, Variant>& forced);
+    // The audit columns of the table as the session stamps a new or a changed record.
+    std::map<std::string, Variant> Stamps(const DocumentTableDef& t, bool inserted) const;
     void Delete(const DocumentTableDef& t, const std::vector<Variant>& key);
     std::vector<Variant> KeyOf(const DocumentTableDef& t, const TDeltaRecord& r, bool useNew) const;
     std::string KeyText(const std::vector<Variant>& key) const;

@@ -4,14 +4,21 @@
 
 #include "DocumentProvider.h"
 #include "services/CheckService.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 
 namespace tv {
 
 namespace {
 
-bool IsAuditOrStatus(std::string_view name, std::string_view status) {
-    return SameText(name, status) || SameText(name, "FLAG") || SameText(name, "MODIFIER") || SameText(name, "MODI_DATE");
+// Columns the server writes from the session whatever the client sends in them: who created a
+// record, in which group and company and on which day, who changed it last and when, and for a
+// header who approved it and the approval date. They are neither compared nor taken from a
+// change log, so a client that stamped them differently (or a day earlier) is not refused.
+bool ServerOwned(const ProgramDef& p, const DocumentTableDef& t, std::string_view name) {
+    for (const char* audit : {"COMPANY", "CREATOR", "USR_GROUP", "CREATE_DATE", "MODIFIER", "MODI_DATE"})
+        if (SameText(name, audit)) return true;
+    return &t == &p.header && (SameText(name, p.approverField) || SameText(name, p.approvalDateField));
 }
 
 // A stored value and the value the client read are the same when both are empty (null and ""
@@ -30,14 +37,14 @@ bool SameValue(const Variant& a, const Variant& b) {
 std::string Text(const Variant& v) { return v.IsBlank() ? std::string() : VarToStr(v); }
 
 // Only the approval code and the bookkeeping fields change (void and cancel void).
-bool StatusOnly(const TDeltaRecord& r, const DocumentTableDef& t) {
+bool StatusOnly(const TDeltaRecord& r, const ProgramDef& p, const DocumentTableDef& t) {
     bool status = false;
     for (int f = 0; f < r.FieldDefs().Count(); ++f) {
         if (!r.Changed(f)) continue;
         const std::string& name = r.FieldDefs()[f].Name;
         if (!t.Find(name) || t.Find(name)->source != ColumnSource::Stored) continue;
-        if (!IsAuditOrStatus(name, t.statusField)) return false;
-        status = status || SameText(name, t.statusField);
+        if (SameText(name, t.statusField)) status = true;
+        else if (!SameText(name, "FLAG") && !ServerOwned(p, t, name)) return false;
     }
     return status;
 }
@@ -141,7 +148,7 @@ void TDocumentProvider::RequireUnchanged(const DocumentTableDef& t, const TDelta
     const auto& at = FieldsOf(t, r);
     for (std::size_t i = 0; i < cols.size(); ++i) {
         const int f = at[i];
-        if (f < 0 || !(r.FieldDefs()[f].ProviderFlags & pfInWhere)) continue;
+        if (f < 0 || !(r.FieldDefs()[f].ProviderFlags & pfInWhere) || ServerOwned(c_.Program(), t, cols[i]->name)) continue;
         if (!SameValue(r.OldValue(f), stored[i])) Refuse(kErrRecordChanged, c_.Message("000009"), cols[i]->name);
     }
 }
@@ -187,6 +194,30 @@ std::string TDocumentProvider::AssignNumber(const TDeltaRecord& r, const std::st
     return number;
 }
 
+std::map<std::string, Variant> TDocumentProvider::Stamps(const DocumentTableDef& t, bool inserted) const {
+    const ServerSession& s = c_.Session();
+    // The session's names are UTF-8; the storage takes texts in the session's code page.
+    auto text = [&](const std::string& utf8) {
+        return Variant(FromUtf8(utf8, s.codePage == kUtf8CodePage ? CP_UTF8 : s.codePage));
+    };
+    std::map<std::string, Variant> v;
+    auto put = [&](const char* name, Variant value) {
+        if (t.Find(name)) v[name] = std::move(value);
+    };
+    if (inserted) {
+        put("COMPANY", text(s.company));
+        put("CREATOR", text(s.user));
+        put("USR_GROUP", text(s.userGroup));
+        put("CREATE_DATE", Variant(ServerToday()));
+        put("MODIFIER", Variant::Null());
+        put("MODI_DATE", Variant::Null());
+    } else {
+        put("MODIFIER", text(s.user));
+        put("MODI_DATE", Variant(ServerToday()));
+    }
+    return v;
+}
+
 void TDocumentProvider::Insert(const DocumentTableDef& t, const TDeltaRecord& r,
                                const std::map<std::string, Variant>& forced, bool batch) {
     std::string cols, marks;
@@ -199,7 +230,7 @@ void TDocumentProvider::Insert(const DocumentTableDef& t, const TDeltaRecord& r,
         if (auto it = forced.find(c->name); it != forced.end()) {
             v = it->second;
         } else {
-            if (at[i] < 0) continue;
+            if (at[i] < 0 || ServerOwned(c_.Program(), t, c->name)) continue;
             v = r.NewValue(at[i]);
         }
         cols += (cols.empty() ? "" : ", ") + c->name;
@@ -219,7 +250,8 @@ void TDocumentProvider::Insert(const DocumentTableDef& t, const TDeltaRecord& r,
     c_.db().Exec("INSERT INTO $$" + t.table + " (" + cols + ") VALUES (" + marks + ")", params);
 }
 
-void TDocumentProvider::Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key) {
+void TDocumentProvider::Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key,
+                               const std::map<std::string, Variant>& forced) {
     std::string sets;
     SqlParams params;
     const auto& stored = Stored(t);
@@ -227,9 +259,16 @@ void TDocumentProvider::Update(const DocumentTableDef& t, const TDeltaRecord& r,
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const ProviderColumn* c = stored[i];
         const int f = at[i];
-        if (f < 0 || !r.Changed(f) || !(r.FieldDefs()[f].ProviderFlags & pfInUpdate)) continue;
+        Variant v;
+        if (auto it = forced.find(c->name); it != forced.end()) {
+            v = it->second;
+        } else {
+            if (f < 0 || !r.Changed(f) || !(r.FieldDefs()[f].ProviderFlags & pfInUpdate) ||
+                ServerOwned(c_.Program(), t, c->name))
+                continue;
+            v = r.NewValue(f);
+        }
         sets += (sets.empty() ? "" : ", ") + c->name + " = ?";
-        const Variant v = r.NewValue(f);
         params.push_back(v.IsEmpty() ? Variant::Null() : v);
     }
     if (sets.empty()) return;
@@ -273,7 +312,12 @@ void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
             if (SameText(t.key[i], p.numberField)) s.keys[i] = Variant(number);
         Row stored;
         if (LoadStored(t, s.keys, stored)) Refuse(kErrKeyViolation, c_.Message("000002", {KeyText(s.keys)}), p.numberField);
-        Insert(t, r, {{p.numberField, Variant(number)}});
+        std::map<std::string, Variant> forced = Stamps(t, true);
+        forced[p.numberField] = Variant(number);
+        const int dateAt = r.FieldIndex(p.dateField);
+        forced[p.approverField] = Variant::Null();
+        forced[p.approvalDateField] = dateAt < 0 ? Variant::Null() : r.NewValue(dateAt);
+        Insert(t, r, forced);
         if (c_.isSeq) assigned_ = number;
         s.inserted = true;
         s.status = status;
@@ -289,10 +333,12 @@ void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
     if (!LoadStored(t, s.keys, stored)) Refuse(kErrRecordNotFound, c_.Message("200901", {KeyText(s.keys)}), t.table);
     RequireUnchanged(t, r, stored);
     const auto cols = t.StoredColumns();
+    Variant documentDate;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         if (SameText(cols[i]->name, t.statusField)) s.status = Text(stored[i]);
         if (SameText(cols[i]->name, "CREATOR")) s.creator = Text(stored[i]);
         if (SameText(cols[i]->name, "USR_GROUP")) s.group = Text(stored[i]);
+        if (SameText(cols[i]->name, p.dateField)) documentDate = stored[i];
     }
     const std::string doc = KeyText(s.keys);
 
@@ -309,7 +355,7 @@ void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
         return;
     }
 
-    const bool statusOnly = StatusOnly(r, t);
+    const bool statusOnly = StatusOnly(r, p, t);
     if (s.status == "Y" || (s.status == "V" && !statusOnly)) Refuse(kErrApplyFailed, c_.Message("200907", {doc}), t.statusField);
     if (statusAt >= 0 && r.Changed(statusAt)) {
         const std::string to = Text(r.NewValue(statusAt));
@@ -318,7 +364,11 @@ void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
     }
     if (!statusOnly && !rights.May(RecordRight::Edit, s.creator, s.group))
         Refuse(kErrApplyFailed, c_.Message("200903"), t.table);
-    Update(t, r, s.keys);
+    // Until it is approved a document's approval date is its document date.
+    std::map<std::string, Variant> forced = Stamps(t, false);
+    const int dateAt = r.FieldIndex(p.dateField);
+    forced[p.approvalDateField] = dateAt >= 0 && r.Changed(dateAt) ? r.NewValue(dateAt) : documentDate;
+    Update(t, r, s.keys, forced);
     headers_[&r] = std::move(s);
 }
 
@@ -327,7 +377,7 @@ void TDocumentProvider::ApplyLine(const TDeltaRecord& r) {
     const DocumentTableDef& t = p.body;
     const HeaderState& h = StateOf(*r.Parent());
     const RightsProfile& rights = c_.Rights();
-    const bool statusOnly = r.Kind() == TDeltaKind::Modify && StatusOnly(r, t);
+    const bool statusOnly = r.Kind() == TDeltaKind::Modify && StatusOnly(r, p, t);
     const std::string doc = KeyText(h.keys);
     if (!h.inserted) {
         if (h.status == "Y" || (h.status == "V" && !statusOnly)) Refuse(kErrApplyFailed, c_.Message("200907", {doc}), t.table);
@@ -342,7 +392,7 @@ void TDocumentProvider::ApplyLine(const TDeltaRecord& r) {
     }
 
     // Lines take their header's keys; the first body keys correspond to the header's by position.
-    std::map<std::string, Variant> forced;
+    std::map<std::string, Variant> forced = Stamps(t, r.Kind() == TDeltaKind::Insert);
     for (std::size_t i = 0; i < h.keys.size() && i < t.key.size(); ++i) forced[t.key[i]] = h.keys[i];
 
     if (r.Kind() == TDeltaKind::Insert) {
@@ -369,7 +419,7 @@ void TDocumentProvider::ApplyLine(const TDeltaRecord& r) {
     }
     for (const auto& k : t.key)
         if (r.FieldIndex(k) >= 0 && r.Changed(r.FieldIndex(k))) Refuse(kErrApplyFailed, c_.Message("200915"), k);
-    Update(t, r, key);
+    Update(t, r, key, Stamps(t, false));
 }
 
 bool TDocumentProvider::CurrentValues(const TDeltaRecord& r, std::vector<Variant>& values) {

@@ -23,7 +23,8 @@ Variant Element(const Variant& a, int i) {
 
 }  // namespace
 
-THubServer::THubServer(StorageFactory storage) : TAutoObject("HubSrv1.Class1"), storage_(std::move(storage)) {
+THubServer::THubServer(StorageFactory storage, std::string sessionUser)
+    : TAutoObject("HubSrv1.Class1"), storage_(std::move(storage)), sessionUser_(std::move(sessionUser)) {
     AddMethod("Connect", [this](Args& a) { return Variant(Connect(a[0])); }, 1);
     AddMethod("SvrData", [this](Args&) { return Variant(Need().ServerValues()); }, 0);
     AddMethod("WhatIs", [this](Args& a) { return WhatIs(Arg(a, 0)); }, 1);
@@ -38,8 +39,8 @@ THubServer::THubServer(StorageFactory storage) : TAutoObject("HubSrv1.Class1"), 
         schemes_->LoadTable(Arg(a, 0), Arg(a, 1));
     }, 2);
     AddMethod("InsertConTable", [this](Args& a) {
-        Need();
-        return Variant(schemes_->Insert(Arg(a, 0), Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4),
+        Need();  // (name, user, the form's date - not taken -, program, content, page, replace)
+        return Variant(schemes_->Insert(Arg(a, 0), Arg(a, 1), Arg(a, 3), Arg(a, 4),
                                         a[5].IsBlank() ? 0 : a[5].AsInteger(), !a[6].IsBlank() && a[6].AsBoolean()));
     }, 7);
     AddMethod("DeleteConTable", [this](Args& a) {
@@ -78,12 +79,18 @@ HubConnection& THubServer::Need() {
 int THubServer::Connect(const Variant& request) {
     providers_ = TProviderRegistry();
     schemes_.reset();
+    login_.reset();
     connection_.reset();
+    const std::string user = VarToStr(Element(request, 1));
+    if (!sessionUser_.empty() && user != sessionUser_)
+        throw EServerError("Connect refused: this session belongs to user " + sessionUser_);
     std::unique_ptr<HubConnection> c;
-    const ConnectResult r = OpenConnection(storage_, VarToStr(Element(request, 0)), VarToStr(Element(request, 1)),
-                                           VarToStr(Element(request, 2)), VarToStr(Element(request, 3)), c);
+    const ConnectResult r = OpenConnection(storage_, VarToStr(Element(request, 0)), user, VarToStr(Element(request, 2)),
+                                           VarToStr(Element(request, 3)), c);
     if (r != ConnectResult::Ok) return static_cast<int>(r);
     connection_ = std::move(c);
+    if (sessionUser_.empty())
+        login_ = std::make_unique<ProcessLogins::Entry>(connection_->Session().user, connection_->Session().company);
     schemes_ = std::make_shared<TSchemeProvider>(*connection_);
     providers_.Register("pvdMain", std::make_shared<TDocumentProvider>(*connection_));
     providers_.Register("pvdColor", std::make_shared<TColorProvider>(*connection_));

@@ -9,10 +9,16 @@
 //
 // Every call but Connect needs a connection; Connect answers 0 or a ConnectResult code and
 // leaves the object unconnected on refusal.
+//
+// Who the connection acts for: an object a daemon created for an authenticated session is bound
+// to that session's user, and Connect for any other user raises. An in-process object (no
+// session user) trusts the host that logged the user in, and its connection is a login of the
+// process (ProcessLogins) while it lasts.
 
 #include <memory>
 
 #include "HubConnection.h"
+#include "ProcessLogins.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/data/Provider.h"
 
@@ -22,7 +28,7 @@ class TSchemeProvider;
 
 class THubServer : public TAutoObject {
 public:
-    explicit THubServer(StorageFactory storage = {});
+    explicit THubServer(StorageFactory storage = {}, std::string sessionUser = {});
     ~THubServer() override;
 
     Variant Invoke(std::string_view name, InvokeKind kind, Args& args) override;
@@ -35,7 +41,9 @@ private:
     Variant BaseLimitedRecs(const std::string& prefix, const std::string& condition, int count);
 
     StorageFactory storage_;
+    std::string sessionUser_;
     std::unique_ptr<HubConnection> connection_;
+    std::unique_ptr<ProcessLogins::Entry> login_;
     TProviderRegistry providers_;
     std::shared_ptr<TSchemeProvider> schemes_;
 };

@@ -86,6 +86,8 @@ std::vector<ProgramDef> BuildPrograms() {
     rv.typeField = "TK001";
     rv.numberField = "TK002";
     rv.dateField = "TK003";
+    rv.approverField = "TK005";
+    rv.approvalDateField = "TK011";
     return {rv};
 }
 

@@ -54,6 +54,8 @@ struct ProgramDef {
     std::string typeField;     // document type (numbering from CMSMQ)
     std::string numberField;   // document number
     std::string dateField;     // document date
+    std::string approverField, approvalDateField;  // written by approving; the date follows the
+                                                   // document date until then
     std::string h11Key, f11Key;  // base-data rights aliases of a nested header set and a sub-body
 };
 

@@ -55,7 +55,9 @@ bool RightsProfile::May(RecordRight right, std::string_view creator, std::string
         case RecordRight::Void: own = Flag(3, 12); break;
     }
     if (!own || !perRecord_) return own;
-    if (creator.empty() || creator == user_) return true;
+    // A record without a creator is nobody's own: only the rights on its group's records (or
+    // other groups') reach it.
+    if (!creator.empty() && creator == user_) return true;
     if (InGroups(group)) return Other(4, right);
     return Other(5, right);
 }
@@ -64,7 +66,7 @@ std::string RightsProfile::QueryFilter(std::string_view alias, SqlParams& params
     if (!hasPower_) return "1=0";
     if (!perRecord_ || Other(5, RecordRight::Query)) return "1=1";
     const std::string a(alias);
-    std::string f = "(" + a + ".CREATOR IS NULL OR " + a + ".CREATOR = '' OR " + a + ".CREATOR = ?";
+    std::string f = "(" + a + ".CREATOR = ?";
     params.push_back(Variant(user_));
     if (Other(4, RecordRight::Query) && !groups_.empty()) {
         f += " OR " + a + ".USR_GROUP IN (";

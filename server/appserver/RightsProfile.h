@@ -5,7 +5,8 @@
 //   element 3: 2 edit, 3 delete, 4 approve, 5 cancel approval, 9 add, 12 void;
 //   elements 4 and 5: 1 query, 2 edit, 3 delete, 4 approve, 5 cancel approval, 7 void on the
 //   records of other users of the group (4) and of other groups (5).
-// A user without a power record has no rights at all.
+// A user without a power record has no rights at all. A record without a creator is nobody's
+// own record.
 //
 //   RightsProfile r = RightsProfile::Parse(powerData, groupList, "admin");
 //   if (!r.May(RecordRight::Edit, creator, group)) refuse();

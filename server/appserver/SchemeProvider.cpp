@@ -2,7 +2,6 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/text/Strings.h"
-#include "services/CheckService.h"
 
 namespace tv {
 
@@ -58,13 +57,12 @@ std::string TSchemeProvider::GetRecords(int count, int& recsOut, int options, co
     return w.Finish(cursor_ < rows_.size());
 }
 
-std::string TSchemeProvider::Insert(const std::string& name, const std::string& user, const std::string& today,
-                                    const std::string& program, const std::string& content, int page, bool replace) {
+std::string TSchemeProvider::Insert(const std::string& name, const std::string& user, const std::string& program,
+                                    const std::string& content, int page, bool replace) {
     if (std::string refused = CheckOwner(user, program); !refused.empty()) return refused;
     const std::string n = TrimRight(name);
     if (Trim(n).empty() || n.size() > kNameSize) return c_.Message("200919");
-    std::string date = NormalizeDate(today, 1);
-    if (date.empty()) date = ServerToday();
+    const std::string date = ServerToday();
     Transaction tx(c_.db());
     if (Exists(n, user, program)) {
         if (!replace) return c_.Message("200917", {n});

@@ -19,8 +19,9 @@ public:
                            const Variant& params, Variant& ownerData) override;
 
     void LoadTable(const std::string& user, const std::string& program);
-    std::string Insert(const std::string& name, const std::string& user, const std::string& today,
-                       const std::string& program, const std::string& content, int page, bool replace);
+    // The scheme is dated by the server, whatever day the form sends.
+    std::string Insert(const std::string& name, const std::string& user, const std::string& program,
+                       const std::string& content, int page, bool replace);
     std::string Remove(const std::string& name, const std::string& user, const std::string& program);
     std::string Rename(const Variant& from, const Variant& to);
 

@@ -470,10 +470,6 @@ void HubDaemon::Impl::Admit(const std::shared_ptr<Session>& session, const std::
     asio::post(session->stream().socket().get_executor(), [session] { session->Start(); });
 }
 
-ServerObjectFactory DefaultServerObjectFactory() {
-    return [](const std::string& className, const SessionInfo&) { return CreateOleObject(className); };
-}
-
 HubDaemon::HubDaemon(NetworkSettings settings, std::unique_ptr<AuthGate> auth, ServerObjectFactory factory, DaemonLog& log)
     : impl_(std::make_shared<Impl>(std::move(settings), std::move(auth), std::move(factory), log)) {}
 

@@ -4,7 +4,7 @@
 //
 // A session must authenticate first (AuthGate); its first frame that is not a valid login ends
 // it. It then gets the server object it asked for (one of the allowed classes, created by the
-// factory, by default CreateOleObject as the in-process library does) and carries calls on
+// factory for the session's user: ServerObjectsFor binds each object to it) and carries calls on
 // that object and on every object the calls hand out. "Connect" on the server object is
 // refused for any user but the authenticated one. Calls beyond the rate per second wait their
 // turn; a session that stays idle is closed; a malformed or oversized frame closes the connection and nothing else.
@@ -13,7 +13,7 @@
 // oldest idle one makes room), payloads grow as they are read and decoded values are bounded by
 // their frame's size.
 //
-//   HubDaemon d(settings.network, std::move(gate), DefaultServerObjectFactory(), log);
+//   HubDaemon d(settings.network, std::move(gate), ServerObjectsFor(settings.database), log);
 //   d.Start();            // binds; Port() tells the port when 0 was asked for
 //   ...
 //   d.Stop(); d.Wait();   // sessions end after the call they are running
@@ -36,7 +36,6 @@ struct SessionInfo {
 };
 
 using ServerObjectFactory = std::function<DispatchPtr(const std::string& className, const SessionInfo& session)>;
-ServerObjectFactory DefaultServerObjectFactory();
 
 class HubDaemon {
 public:

@@ -11,9 +11,10 @@ namespace tv {
 
 ServerObjectFactory ServerObjectsFor(const DatabaseSettings& database) {
     StorageFactory storage = [database] { return OpenStorage(database); };
-    return [storage](const std::string& className, const SessionInfo&) -> DispatchPtr {
-        if (SameText(className, "HubSrv1.Class1")) return std::make_shared<THubServer>(storage);
-        if (SameText(className, "TxnCoordC.Class1")) return std::make_shared<TTxnCoordinator>(storage);
+    return [storage](const std::string& className, const SessionInfo& session) -> DispatchPtr {
+        if (session.user.empty()) return nullptr;  // objects act for the session's user: no session, no object
+        if (SameText(className, "HubSrv1.Class1")) return std::make_shared<THubServer>(storage, session.user);
+        if (SameText(className, "TxnCoordC.Class1")) return std::make_shared<TTxnCoordinator>(storage, session.user);
         if (SameText(className, TLookupWinServer::kClassName)) return std::make_shared<TLookupWinServer>();
         return CreateOleObject(className);
     };

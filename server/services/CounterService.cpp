@@ -209,6 +209,11 @@ Variant CounterService::InsertEfJob(const Variant& params) {
     if (!record.IsArray() || record.ElementCount() < 17) return 2;
     const std::string company = Text(at(0)), program = Text(at(1)), key = Text(at(2)), user = Text(at(3));
     if (!SameText(company, session_.company) || program.empty() || key.empty()) return 2;
+    // The sender is the session's user: a job naming anyone else, in the call or in its record,
+    // is not this session's to queue.
+    if (user != session_.user || Text(Param(record, 0)) != session_.user ||
+        !SameText(Text(Param(record, 1)), session_.company))
+        return 2;
     Storage& db = session_.db();
     Transaction tx(db);
     SqlRows queued = db.Query("SELECT EF006 FROM $$EFJOBQUE WHERE EF001 = ? AND EF002 = ? AND EF003 = ?", {company, program, key});

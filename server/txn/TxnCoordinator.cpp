@@ -1,6 +1,7 @@
 #include "TxnCoordinator.h"
 
 #include "ApprovalTransaction.h"
+#include "appserver/ProcessLogins.h"
 #include "platform/text/Strings.h"
 
 namespace tv {
@@ -14,8 +15,8 @@ std::string Text(const Variant& v) { return v.IsBlank() ? std::string() : VarToS
 
 }  // namespace
 
-TTxnCoordinator::TTxnCoordinator(StorageFactory storage)
-    : TAutoObject("TxnCoordC.Class1"), storage_(std::move(storage)) {
+TTxnCoordinator::TTxnCoordinator(StorageFactory storage, std::string sessionUser)
+    : TAutoObject("TxnCoordC.Class1"), storage_(std::move(storage)), sessionUser_(std::move(sessionUser)) {
     AddMethod("DoIt2", [this](Args& a) { return Variant(DoIt2(a[0], a[1])); }, 2);
     AddProperty("ReturnSeq", [this](Args&) { return Variant(returnSeq_); });
     AddProperty("ErrorCode", [this](Args&) { return Variant(errorCode_); });
@@ -52,6 +53,12 @@ bool TTxnCoordinator::DoIt2(const Variant& request, const Variant& component) {
         const std::string action = UpperCase(Trim(Text(Element(p, 2))));
         if (action != "DO" && action != "UNDO") throw EServerError("Unknown approval action " + action);
 
+        const bool loggedIn = sessionUser_.empty() ? ProcessLogins::Has(user, company) : user == sessionUser_;
+        if (!loggedIn) {
+            const std::string text = "Refused: the request names another user than the one logged in";
+            Fail("000032", {text}, text);
+            return false;
+        }
         std::unique_ptr<HubConnection> c;
         const ConnectResult r = OpenConnection(storage_, program, user, company, {}, c);
         if (r != ConnectResult::Ok) {

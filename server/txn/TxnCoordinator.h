@@ -11,6 +11,11 @@
 // The request is the one the forms build: [ "TXN"+program, company, "S", user, "", P, UI code
 // page, data code page, program flag ], P = ["", "N", "DO"|"UNDO", key..., FLAG, "", approval
 // date, program].
+//
+// The user the request names is only checked, never believed: the transaction runs for the user
+// of the session that created the object (a daemon's authenticated session), or in-process for
+// a user the process has logged in for that company (ProcessLogins); a request naming anyone
+// else is refused. The rights are that user's power record's.
 
 #include <memory>
 #include <string>
@@ -22,13 +27,14 @@ namespace tv {
 
 class TTxnCoordinator : public TAutoObject {
 public:
-    explicit TTxnCoordinator(StorageFactory storage = {});
+    explicit TTxnCoordinator(StorageFactory storage = {}, std::string sessionUser = {});
 
 private:
     bool DoIt2(const Variant& request, const Variant& component);
     void Fail(const std::string& code, const std::vector<std::string>& args, const std::string& text);
 
     StorageFactory storage_;
+    std::string sessionUser_;  // empty: in-process
     std::unique_ptr<HubConnection> connection_;
     std::string returnSeq_, errorCode_, errorText_;
     Variant resultDesc_;

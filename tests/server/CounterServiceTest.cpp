@@ -230,13 +230,27 @@ TEST_P(CounterServiceTest, SignJobsQueueOnceAndTheStatusAndOpinionCanBeRead) {
     CounterService counter(session);
     std::vector<Variant> record(17, Variant(""));
     record[0] = "admin", record[1] = "DEMO", record[2] = "RVMI32", record[5] = "EF-RVMI32", record[6] = "0";
-    auto job = [&](const char* key) {
-        return Variant::ArrayOf({Variant::ArrayOf({"DEMO", "RVMI32", key, "admin", Variant::ArrayOf(record), "N", "",
+    auto job = [&](const char* key, const char* sender = "admin") {
+        return Variant::ArrayOf({Variant::ArrayOf({"DEMO", "RVMI32", key, sender, Variant::ArrayOf(record), "N", "",
                                                    Variant::Null(), Variant::Null(), "", "936", "SP7"})});
     };
     EXPECT_EQ(counter.GetCounter("INSERTEFJOB", job("R503||20240201001"), Variant()).AsInteger(), 0);
     EXPECT_EQ(counter.GetCounter("INSERTEFJOB", job("R503||20240201001"), Variant()).AsInteger(), 1);
     EXPECT_EQ(counter.GetCounter("INSERTEFJOB", Variant::ArrayOf({Variant::ArrayOf({"DEMO"})}), Variant()).AsInteger(), 2);
+    // A job is sent by the session's user for the session's company, whoever the job names.
+    const int queued = Count("SELECT COUNT(*) FROM $$EFJOBQUE");
+    for (const char* other : {"clerk", "ADMIN", "admin ", ""}) {
+        EXPECT_EQ(counter.GetCounter("INSERTEFJOB", job("R503||20240201002", other), Variant()).AsInteger(), 2) << other;
+        std::vector<Variant> forged = record;
+        forged[0] = other;
+        std::swap(record, forged);
+        EXPECT_EQ(counter.GetCounter("INSERTEFJOB", job("R503||20240201002"), Variant()).AsInteger(), 2) << other;
+        std::swap(record, forged);
+    }
+    record[1] = "OTHER";
+    EXPECT_EQ(counter.GetCounter("INSERTEFJOB", job("R503||20240201002"), Variant()).AsInteger(), 2);
+    record[1] = "DEMO";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EFJOBQUE"), queued);
     Variant values;
     EXPECT_TRUE(CheckService(session).CheckValue("EFJOBQUE", "02", "DEMO",
                                                  Variant::ArrayOf({"DEMO", "RVMI32", "R503||20240201001"}), values));

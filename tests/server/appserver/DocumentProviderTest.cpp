@@ -140,6 +140,7 @@ TEST_P(DocumentProviderTest, RecordRightsNarrowWhatAUserSees) {
         auto db = Db();
         db->Exec("UPDATE $$EQTTK SET CREATOR = 'other', USR_GROUP = 'MGR' WHERE TK002 = '20240201002'");
         db->Exec("UPDATE $$EQTTK SET CREATOR = '' WHERE TK002 = '20240110001'");
+        db->Exec("UPDATE $$EQTTK SET CREATOR = NULL, USR_GROUP = 'MGR' WHERE TK002 = '20240112001'");
     }
     struct Case {
         const char *perRecord, *group, *others, *groupList;
@@ -147,11 +148,13 @@ TEST_P(DocumentProviderTest, RecordRightsNarrowWhatAUserSees) {
     } cases[] = {
         // Without rights per record every document is visible.
         {"N", "NNNNNNN", "NNNNNNN", "'CLERK'", {"20240110001", "20240112001", "20240201001", "20240201002"}},
-        // Own documents and those without a creator only (20240112001 is the administrator's).
-        {"Y", "NNNNNNN", "NNNNNNN", "'CLERK'", {"20240110001", "20240201001"}},
-        // The group's documents too: the other user's document is in group MGR.
-        {"Y", "YNNNNNN", "NNNNNNN", "'CLERK','MGR'", {"20240110001", "20240201001", "20240201002"}},
-        {"Y", "YNNNNNN", "NNNNNNN", "\"CLERK\"", {"20240110001", "20240201001"}},
+        // Own documents only: a document without a creator is nobody's own (20240110001 is in
+        // group ADMIN, 20240112001 in MGR).
+        {"Y", "NNNNNNN", "NNNNNNN", "'CLERK'", {"20240201001"}},
+        // The group's documents too: the other user's document and the one without a creator
+        // are in group MGR.
+        {"Y", "YNNNNNN", "NNNNNNN", "'CLERK','MGR'", {"20240112001", "20240201001", "20240201002"}},
+        {"Y", "YNNNNNN", "NNNNNNN", "\"CLERK\"", {"20240201001"}},
         // Other groups' documents.
         {"Y", "NNNNNNN", "YNNNNNN", "'CLERK'", {"20240110001", "20240112001", "20240201001", "20240201002"}},
     };

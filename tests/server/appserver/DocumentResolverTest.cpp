@@ -255,6 +255,129 @@ TEST_P(DocumentResolverTest, ApprovalCodesKeysAndRightsAreGuarded) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL002 = '20240112001' AND TL014 = 'V'"), 1);
 }
 
+// Who wrote a record and when, and who approved it, are the server's to say: whatever a client
+// puts into those fields, a new record carries the session's user, group and company and the
+// server's date and no approver, and a change keeps them and names the session's user as the
+// modifier.
+TEST_P(DocumentResolverTest, AuditAndApprovalFieldsComeFromTheSession) {
+    const std::string today = Server("clerk").Call("WhatIs", {Variant("TODAY")}).AsString();
+    // What a client sends in each field, and what the server keeps: on a new record and on a
+    // change of the stored document 20240112001 (the administrator's, its line the clerk's).
+    struct Field {
+        const char* name;
+        Variant sent;
+        std::string added, changed, addedLine, changedLine;
+    };
+    const Field fields[] = {
+        {"CREATOR", Variant(""), "clerk", "admin", "clerk", "clerk"},
+        {"CREATOR", Variant::Null(), "clerk", "admin", "clerk", "clerk"},
+        {"CREATOR", Variant("admin"), "clerk", "admin", "clerk", "clerk"},
+        {"USR_GROUP", Variant("ADMIN"), "CLERK", "ADMIN", "CLERK", "<none>"},
+        {"COMPANY", Variant("OTHER"), "DEMO", "DEMO", "DEMO", "DEMO"},
+        {"CREATE_DATE", Variant("19990101"), today, "20240112", today, "<none>"},
+        {"MODIFIER", Variant("admin"), "<none>", "clerk", "<none>", "clerk"},
+        {"MODIFIER", Variant(""), "<none>", "clerk", "<none>", "clerk"},
+        {"MODI_DATE", Variant("19990101"), "<none>", today, "<none>", today},
+        {"TK005", Variant("admin"), "<none>", "<none>", "", ""},
+        {"TK011", Variant("19990101"), "20240115", "20240112", "", ""},
+    };
+    auto put = [](TDataSet& ds, const Field& f) {
+        if (f.sent.IsNull()) ds.FieldByName(f.name).Clear();
+        else ds.FieldByName(f.name).SetAsString(f.sent.AsString());
+    };
+    auto stored = [&](const char* table, const char* where, const char* field) {
+        auto db = Db();
+        std::string v = One(*db, std::string("SELECT ") + field + " FROM $$" + table + " WHERE " + where);
+        return v.empty() ? std::string("<none>") : v;  // null and empty are one for a client
+    };
+    for (const Field& f : fields) {
+        const bool line = f.name[0] != 'T';
+        SCOPED_TRACE(std::string(f.name) + " sent as [" + (f.sent.IsNull() ? "null" : f.sent.AsString()) + "]");
+        Variant server = Server("clerk");  // may add and edit, not approve
+        auto d = Open(server, "1=2");
+        AddDocument(*d, "R502", "M-1", {{"0001", 5}});
+        d->main.Edit();
+        put(d->main, f);
+        if (line) {
+            d->body.First();
+            d->body.Edit();
+            put(d->body, f);
+            d->body.Post();
+        }
+        d->main.Post();
+        ASSERT_EQ(Apply(*d).errors, 0);
+        EXPECT_EQ(stored("EQTTK", "TK002 = 'M-1'", f.name), f.added);
+        if (line) {
+            EXPECT_EQ(stored("EQTTL", "TL002 = 'M-1'", f.name), f.addedLine);
+        }
+
+        d = Open(server, "EQTTK.TK002 = '20240112001'");
+        d->main.Edit();
+        d->main.FieldByName("TK009").SetAsString("changed");
+        put(d->main, f);
+        if (line) {
+            ASSERT_TRUE(GoToLine(*d, "0001"));
+            d->body.Edit();
+            d->body.FieldByName("TL013").SetAsString("changed");
+            put(d->body, f);
+            d->body.Post();
+        }
+        d->main.Post();
+        ASSERT_EQ(Apply(*d).errors, 0);
+        EXPECT_EQ(stored("EQTTK", "TK002 = '20240112001'", f.name), f.changed);
+        if (line) {
+            EXPECT_EQ(stored("EQTTL", "TL002 = '20240112001'", f.name), f.changedLine);
+        }
+        EXPECT_EQ(stored("EQTTK", "TK002 = '20240112001'", "TK009"), "changed");
+        TearDown();
+        SetUp();
+    }
+}
+
+// A record without a creator belongs to nobody: with rights per record, the user reaches it only
+// through the rights on the group's or on other groups' records.
+TEST_P(DocumentResolverTest, ARecordWithoutACreatorIsNobodysOwn) {
+    struct Case {
+        Variant creator;
+        const char* group;
+        const char* code;  // nullptr: saved
+    } cases[] = {
+        {Variant(""), "CLERK", "200903"},       // the clerk's group: may see it, not change it
+        {Variant::Null(), "CLERK", "200903"},
+        {Variant("clerk"), "ADMIN", nullptr},   // the clerk's own
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.creator.IsNull() ? std::string("null") : c.creator.AsString();
+        {
+            auto db = Db();
+            // Rights per record: own records changed, the group's only seen.
+            db->Exec("UPDATE KLBMP SET MP006 = 'Y', MP007 = 'NYNNNNNNYNNN', MP008 = 'YNNNNNN', MP009 = 'NNNNNNN'"
+                     " WHERE MP001 = 'clerk'");
+            db->Exec("UPDATE $$EQTTK SET CREATOR = ?, USR_GROUP = ? WHERE TK002 = '20240112001'", {c.creator, c.group});
+        }
+        Variant server = Server("clerk");
+        auto d = Open(server, "EQTTK.TK002 = '20240112001'");
+        ASSERT_EQ(d->main.RecordCount(), 1) << name;
+        SetText(d->main, "TK009", "changed");
+        const Save s = Apply(*d);
+        if (c.code) {
+            ASSERT_EQ(s.messages.size(), 1u) << name;
+            EXPECT_TRUE(IsMessage(s.messages[0], c.code)) << name << ": " << s.messages[0];
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK009 = 'changed'"), 0) << name;
+        } else {
+            EXPECT_EQ(s.errors, 0) << name;
+        }
+        // Outside the group nothing of it is seen.
+        {
+            auto db = Db();
+            db->Exec("UPDATE $$EQTTK SET USR_GROUP = 'ADMIN' WHERE TK002 = '20240112001'");
+        }
+        EXPECT_EQ(Open(server, "EQTTK.TK002 = '20240112001'")->main.RecordCount(), c.code ? 0 : 1) << name;
+        TearDown();
+        SetUp();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentResolverTest, HubBackends(), BackendName);
 
 }  // namespace

@@ -20,7 +20,11 @@ TEST(RightsProfileTest, DocumentRightsAndRightsPerRecord) {
         {own, RecordRight::Void, "", "", true},
         {"A,N,N,NNNNNNNNNNNN,YYYYYYY,YYYYYYY", RecordRight::Edit, "me", "G", false},
         {perRecord, RecordRight::Edit, "me", "X", true},          // own record
-        {perRecord, RecordRight::Edit, "", "X", true},            // no creator counts as own
+        {perRecord, RecordRight::Edit, "", "X", false},           // no creator: nobody's own record
+        {perRecord, RecordRight::Edit, "", "G1", true},           // ... but the group's
+        {perRecord, RecordRight::Delete, "", "G1", false},
+        {perRecord, RecordRight::Void, "", "", true},             // ... or another group's
+        {perRecord, RecordRight::Delete, "", "", false},
         {perRecord, RecordRight::Edit, "other", "G1", true},      // group: element 4 position 2
         {perRecord, RecordRight::Delete, "other", "G1", false},
         {perRecord, RecordRight::Edit, "other", "X", false},      // other groups: element 5 position 2
@@ -46,7 +50,7 @@ TEST(RightsProfileTest, QueryFilterNamesOnlyWhatTheUserMaySee) {
     EXPECT_EQ(RightsProfile::Parse("", "", "me").QueryFilter("T", params), "1=0");
     EXPECT_TRUE(params.empty());
     EXPECT_EQ(RightsProfile::Parse("A,N,Y,Y,Y,N", "'G1','G2'", "me").QueryFilter("T", params),
-              "(T.CREATOR IS NULL OR T.CREATOR = '' OR T.CREATOR = ? OR T.USR_GROUP IN (?,?))");
+              "(T.CREATOR = ? OR T.USR_GROUP IN (?,?))");
     ASSERT_EQ(params.size(), 3u);
     EXPECT_EQ(params[0].AsString(), "me");
     EXPECT_EQ(params[2].AsString(), "G2");

@@ -37,6 +37,12 @@ TEST_P(SchemeAndColorTest, SchemesAreSavedRenamedAndDeletedForTheirOwnerOnly) {
     EXPECT_EQ(Schemes(server), (std::vector<std::string>{monthly}));
 
     EXPECT_EQ(Insert(server, G("高运行量"), "500\aTL008 > 100\x03\x03" "0\x03", false), "");
+    {
+        // Dated by the server, not by the day the form sends (20240301).
+        auto db = Db();
+        EXPECT_EQ(One(*db, "SELECT CREATE_DATE FROM $$DOCUS WHERE NCONDITION = ?", {Variant("高运行量")}),
+                  server.Call("WhatIs", {Variant("TODAY")}).AsString());
+    }
     EXPECT_NE(Insert(server, G("高运行量"), "other", false), "");  // exists: the answer says why
     EXPECT_EQ(Insert(server, G("高运行量"), "replaced", true), "");
     EXPECT_NE(Insert(server, std::string(21, 'N'), "x", false), "");  // longer than 20 bytes

@@ -16,13 +16,14 @@ protected:
         Variant desc;
         std::string text;  // UTF-8
     };
-    // The request as the form builds it, for the document R501-<number>.
-    static Answer DoIt2(const std::string& action, const std::string& number, int flag, const std::string& date,
-                        const std::string& user = "admin") {
+    // The request as the form builds it, for the document R501-<number>, naming `user`; sent
+    // with whatever logins the process holds at the time.
+    static Answer Request(const std::string& action, const std::string& number, int flag, const std::string& date,
+                          const Variant& user) {
         Variant txn(CreateOleObject("TxnCoordC.Class1"));
         Variant p = Variant::ArrayOf({Variant(""), Variant("N"), Variant(action), Variant("R501"), Variant(number),
                                       Variant(flag), Variant(""), Variant(date), Variant("RVMI32")});
-        Variant r = Variant::ArrayOf({Variant("TXNRVMI32"), Variant("DEMO"), Variant("S"), Variant(user), Variant(""), p,
+        Variant r = Variant::ArrayOf({Variant("TXNRVMI32"), Variant("DEMO"), Variant("S"), user, Variant(""), p,
                                       Variant("936"), Variant("936"), Variant(false), Variant()});
         Answer a;
         a.ok = txn.Call("DoIt2", {r, Variant::ArrayOf({Variant("TxnCoord.TxnManager"), Variant("RVMI32")})}).AsBoolean();
@@ -35,6 +36,12 @@ protected:
         }
         txn.Call("CloseCOM");
         return a;
+    }
+    // The request of `user` while the user's form is connected, as the approval command sends it.
+    static Answer DoIt2(const std::string& action, const std::string& number, int flag, const std::string& date,
+                        const std::string& user = "admin") {
+        Variant login = Server(user);
+        return Request(action, number, flag, date, Variant(user));
     }
     // The document and the equipment as stored: status, approver, approval date, FLAG, line
     // codes, and each line's equipment's cumulative volume and last cut-off.
@@ -137,6 +144,42 @@ TEST_P(TxnCoordinatorTest, EveryRefusalIsACodedAnswerAndChangesNothing) {
         TearDown();
         SetUp();
     }
+}
+
+// The transaction manager acts for the user the connection logged in, never for the user a
+// request names: every other name, however close to a real user, is refused and moves nothing,
+// and the logged-in user's own rights decide.
+TEST_P(TxnCoordinatorTest, ARequestActsOnlyForTheLoggedInUserWithThatUsersRights) {
+    const Variant others[] = {Variant("admin"), Variant("manager"), Variant("ADMIN"), Variant("Admin"), Variant("admin "),
+                              Variant(" admin"), Variant(std::string("admin\0", 6)), Variant("admin\t"), Variant(""),
+                              Variant("nobody"), Variant(), Variant::Null(), Variant(1), Variant::ArrayOf({"admin"})};
+    const std::string unapproved = State("20240112001"), approved = State("20240110001");
+    {
+        Variant clerk = Server("clerk");  // no right to approve or to cancel an approval
+        for (const Variant& user : others) {
+            const std::string name = user.IsArray() ? "<array>" : VarToStr(user);
+            Answer a = Request("DO", "20240112001", 1, "20240113", user);
+            EXPECT_FALSE(a.ok) << "DO as [" << name << "]";
+            a = Request("UNDO", "20240110001", 1, "", user);
+            EXPECT_FALSE(a.ok) << "UNDO as [" << name << "]";
+            EXPECT_EQ(State("20240112001"), unapproved) << name;
+            EXPECT_EQ(State("20240110001"), approved) << name;
+        }
+        EXPECT_EQ(Request("DO", "20240112001", 1, "20240113", Variant("clerk")).code, "200905");
+        EXPECT_EQ(Request("UNDO", "20240110001", 1, "", Variant("clerk")).code, "200906");
+    }
+    // A login counts while its connection lasts: afterwards nobody is logged in.
+    for (const char* user : {"clerk", "admin"}) {
+        { Variant gone = Server(user); }
+        EXPECT_FALSE(Request("DO", "20240112001", 1, "20240113", Variant(user)).ok) << user;
+    }
+    EXPECT_EQ(State("20240112001"), unapproved);
+
+    // The logged-in approver approves as itself.
+    Variant admin = Server("admin");
+    const Answer a = Request("DO", "20240112001", 1, "20240113", Variant("admin"));
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(State("20240112001").substr(0, 8), "Y|admin|");
 }
 
 TEST_P(TxnCoordinatorTest, MalformedRequestsAndUnknownUsersAreRefusedWithAMessage) {

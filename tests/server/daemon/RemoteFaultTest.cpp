@@ -1,6 +1,7 @@
 // hubsrvd as a separate process serving the real server objects over each back end: a daemon
 // killed during a save, two clients saving one document, and many clients entering documents
-// at once. What the clients were told must match what the database holds.
+// at once, and sessions that name another user than their own. What the clients were told must
+// match what the database holds.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,6 +35,7 @@ protected:
         if (IsSkipped()) return;
         LoadDemoData(*db);
         AuthService(*db).SetPassword("admin", kPassword);
+        AuthService(*db).SetPassword("clerk", kPassword);
         db->OpenCompany("DEMO");
         db->SetCodePage(kUtf8CodePage);
         ini_ = (dir.path() / "VeltraneS.ini").string();
@@ -69,16 +71,21 @@ protected:
         pid_ = 0;
     }
 
-    Variant Server() {
+    // The root object of a session of `user` on the server class.
+    Variant Session(const std::string& user, const std::string& serverName) {
         ClientOptions o;
         o.address = "127.0.0.1";
         o.port = port_;
-        o.user = "admin";
+        o.serverName = serverName;
+        o.user = user;
         o.password = kPassword;
         auto ch = RemoteChannel::Open(o);
         channels_.push_back(ch);
-        Variant server = ch->ServerObject();
-        const int rc = server.Call("Connect", {Variant::ArrayOf({Variant("RVMI32"), Variant("admin"), Variant("DEMO"),
+        return ch->ServerObject();
+    }
+    Variant Server(const std::string& user = "admin") {
+        Variant server = Session(user, "HubSrv1.Class1");
+        const int rc = server.Call("Connect", {Variant::ArrayOf({Variant("RVMI32"), Variant(user), Variant("DEMO"),
                                                                  Variant("DEMO"), Variant(true), Variant(false)})})
                            .AsInteger();
         if (rc != 0) throw std::runtime_error("Connect refused");
@@ -245,6 +252,58 @@ TEST_P(RemoteFaultTest, TwentyClientsEnteringDocumentsAtOnceLoseNothing) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL001 = 'R502' AND TL002 LIKE 'S%'"), saved.load() * kLines);
     for (int c = 0; c < kClients; ++c)
         for (const auto& number : reported[c]) ASSERT_EQ(Lines(number), kLines) << number;
+}
+
+// A session on the transaction manager approves as the user who logged in, with that user's
+// rights, whoever the request names; a session on the application server opens connections
+// only for its own user.
+TEST_P(RemoteFaultTest, ASessionActsOnlyAsItsOwnUser) {
+    StartDaemon();
+    auto request = [](const char* action, const char* number, int flag, const Variant& user) {
+        Variant p = Variant::ArrayOf({Variant(""), Variant("N"), Variant(action), Variant("R501"), Variant(number),
+                                      Variant(flag), Variant(""), Variant("20240113"), Variant("RVMI32")});
+        return Variant::ArrayOf({Variant("TXNRVMI32"), Variant("DEMO"), Variant("S"), user, Variant(""), p,
+                                 Variant("936"), Variant("936"), Variant(false), Variant()});
+    };
+    const Variant pair = Variant::ArrayOf({Variant("TxnCoord.TxnManager"), Variant("RVMI32")});
+    auto state = [&](const char* number) {
+        SqlRows r = db->Query("SELECT TK004, TK005, EQTTK.FLAG, MJ022, MJ023 FROM $$EQTTK JOIN $$EQTTL ON TL001 = TK001 AND"
+                              " TL002 = TK002 JOIN $$EQTMJ ON MJ002 = TL004 WHERE TK002 = ?",
+                              {Variant(number)});
+        std::string s;
+        for (const auto& v : r.rows.at(0)) s += VarToStr(v) + "|";
+        return s;
+    };
+    const std::string unapproved = state("20240112001"), approved = state("20240110001");
+
+    Variant clerk = Session("clerk", "TxnCoordC.Class1");  // no right to approve or cancel
+    for (const Variant& user : {Variant("admin"), Variant("manager"), Variant("ADMIN"), Variant("admin "), Variant(""),
+                                Variant()}) {
+        const std::string name = VarToStr(user);
+        EXPECT_FALSE(clerk.Call("DoIt2", {request("DO", "20240112001", 1, user), pair}).AsBoolean()) << name;
+        EXPECT_FALSE(clerk.Call("DoIt2", {request("UNDO", "20240110001", 1, user), pair}).AsBoolean()) << name;
+        EXPECT_EQ(state("20240112001"), unapproved) << name;
+        EXPECT_EQ(state("20240110001"), approved) << name;
+    }
+    EXPECT_FALSE(clerk.Call("DoIt2", {request("DO", "20240112001", 1, Variant("clerk")), pair}).AsBoolean());
+    EXPECT_EQ(clerk.Get("ErrorCode").AsString(), "200905");
+    EXPECT_EQ(state("20240112001"), unapproved);
+
+    Variant admin = Session("admin", "TxnCoordC.Class1");
+    EXPECT_FALSE(admin.Call("DoIt2", {request("DO", "20240112001", 1, Variant("clerk")), pair}).AsBoolean());
+    ASSERT_TRUE(admin.Call("DoIt2", {request("DO", "20240112001", 1, Variant("admin")), pair}).AsBoolean())
+        << admin.Get("ErrorDescript").AsString();
+    EXPECT_EQ(state("20240112001").substr(0, 8), "Y|admin|");
+
+    Variant server = Session("clerk", "HubSrv1.Class1");
+    for (const char* user : {"admin", "ADMIN", "clerk ", " clerk"}) {
+        try {
+            server.Call("Connect", {Variant::ArrayOf({"RVMI32", user, "DEMO", "DEMO", true, false})});
+            ADD_FAILURE() << "Connect as [" << user << "] accepted in clerk's session";
+        } catch (const EOleException&) {
+        }
+    }
+    EXPECT_EQ(server.Call("Connect", {Variant::ArrayOf({"RVMI32", "clerk", "DEMO", "DEMO", true, false})}).AsInteger(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteFaultTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
