@@ -63,7 +63,7 @@ std::string HexDecode(std::string_view s) {
 // "?" takes the next number after the highest so far, "?N" number N, as SQLite numbers them;
 // PostgreSQL wants "$N".
 std::string NumberPlaceholders(std::string_view sql, int& highest, std::vector<bool>& used) {
-    std::vector<SqlToken> t = TokenizeSql(sql);
+    std::vector<SqlToken> t = TokenizeSql(sql, SqlLexRules::Postgres);
     highest = 0;
     for (auto& tok : t) {
         if (tok.kind != SqlTokenKind::Parameter) continue;
@@ -205,11 +205,12 @@ std::string PostgresStorage::FromWire(std::string_view text) const {
 
 std::string PostgresStorage::Resolve(std::string_view sql) const {
     std::string resolved =
-        ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".");
+        ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".",
+                             SqlLexRules::Postgres);
     // LIKE ignores ASCII letter case on SQLite (and in the clients' original database); ILIKE
     // does here.
     if (resolved.find_first_of("lL") == std::string::npos) return resolved;
-    std::vector<SqlToken> t = TokenizeSql(resolved);
+    std::vector<SqlToken> t = TokenizeSql(resolved, SqlLexRules::Postgres);
     bool changed = false;
     for (auto& tok : t)
         if (tok.kind == SqlTokenKind::Word && SameText(tok.text, "LIKE")) {
