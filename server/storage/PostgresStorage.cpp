@@ -282,6 +282,20 @@ PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const 
     return r;
 }
 
+void PostgresStorage::CheckResultSize(const Result& r, const std::string& sql) const {
+    if (clientLimits_.maxResultBytes <= 0) return;
+    std::int64_t bytes = 0;
+    const int cols = PQnfields(r.res), rows = PQntuples(r.res);
+    for (int i = 0; i < rows; ++i)
+        for (int c = 0; c < cols; ++c) {
+            bytes += static_cast<std::int64_t>(sizeof(Variant)) + PQgetlength(r.res, i, c);
+            if (bytes > clientLimits_.maxResultBytes)
+                throw EStorageError("The statement was stopped: its rows take more than " +
+                                        std::to_string(clientLimits_.maxResultBytes >> 20) + " MB",
+                                    EStorageError::kMemoryLimit, FromWire(sql));
+        }
+}
+
 SqlRows PostgresStorage::Collect(const Result& r) const {
     SqlRows out;
     const int cols = PQnfields(r.res), rows = PQntuples(r.res);
@@ -406,14 +420,25 @@ SqlRows PostgresStorage::RunLimited(std::string_view sql, const SqlParams& param
     const bool nested = txDepth_ > 0;
     std::string open = nested ? "SAVEPOINT tv_client; " : (write ? "BEGIN; " : "BEGIN READ ONLY; ");
     if (nested && !write) open += "SET LOCAL transaction_read_only = on; ";
+    // The server's own statement_timeout (from the settings) stays for the server's statements.
     open += "SET LOCAL ROLE " + QuoteIdent(write ? writerRole_ : readerRole_) + "; SET LOCAL statement_timeout = " +
-            std::to_string(kClientStatementTimeoutMs);
+            std::to_string(std::max(clientLimits_.timeoutMs, 0));
     RunSimple(open);
     try {
         SqlRows plan = Collect(Run("EXPLAIN (VERBOSE, FORMAT JSON) " + resolved, params, true));
         const std::string json = plan.empty() ? std::string() : plan.rows[0][0].AsString();
         CheckPlanAgainstLimits(PlanRelations(json), limits, LowerCase(company_), kSystemSchema, write, FromWire(resolved));
-        SqlRows out = Collect(Run(resolved, params, !write));
+        SqlRows out;
+        try {
+            Result r = Run(resolved, params, !write);
+            CheckResultSize(r, resolved);
+            out = Collect(r);
+        } catch (const EStorageError& e) {
+            if (e.Code() != SqlStateCode("57014")) throw;  // query_canceled: the statement timeout
+            throw EStorageError("The statement was stopped: client statements may run for " +
+                                    TimeLimitText(clientLimits_.timeoutMs) + " at most",
+                                EStorageError::kTimeLimit, e.Statement());
+        }
         if (!nested)
             RunSimple(write ? "COMMIT" : "ROLLBACK");
         else if (write)

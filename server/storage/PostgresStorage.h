@@ -63,8 +63,6 @@ public:
     std::vector<std::string> Tables(StorageScope scope) override;
 
     static constexpr const char* kSystemSchema = "system";
-    // Client statements are cut off after this long.
-    static constexpr int kClientStatementTimeoutMs = 60000;
 
 private:
     explicit PostgresStorage(pg_conn* conn);
@@ -80,6 +78,8 @@ private:
     Result Run(const std::string& sql, const SqlParams& params, bool collect);
     Result RunSimple(const std::string& sql);
     SqlRows Collect(const Result& r) const;
+    // Client results over ClientLimits().maxResultBytes raise kMemoryLimit before they become rows.
+    void CheckResultSize(const Result& r, const std::string& sql) const;
     SqlRows RunLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits, bool write);
     [[noreturn]] void Fail(pg_result* res, const std::string& sql) const;
 
