@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "PostgresClientSql.h"
 #include "SqlNames.h"
@@ -236,15 +237,31 @@ PostgresStorage::Result PostgresStorage::RunSimple(const std::string& sql) {
     return r;
 }
 
-PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const SqlParams& params, bool) {
-    ApplyEncoding();
+struct PostgresStorage::BoundStatement {
+    std::string sql;
+    int count = 0;
+    std::vector<std::string> store;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;
+};
+
+PostgresStorage::BoundStatement PostgresStorage::BindParams(const std::string& resolved, const SqlParams& params) const {
+    BoundStatement b;
     int highest = 0;
     std::vector<bool> used;
-    const std::string sql = NumberPlaceholders(resolved, highest, used);
-    std::vector<std::string> store(static_cast<std::size_t>(highest));
-    std::vector<const char*> values(store.size(), nullptr);
-    std::vector<int> lengths(store.size(), 0), formats(store.size(), 0);
-    std::vector<Oid> types(store.size(), 0);
+    b.sql = NumberPlaceholders(resolved, highest, used);
+    b.count = highest;
+    auto& store = b.store;
+    auto& values = b.values;
+    auto& lengths = b.lengths;
+    auto& formats = b.formats;
+    auto& types = b.types;
+    store.resize(static_cast<std::size_t>(highest));
+    values.assign(store.size(), nullptr);
+    lengths.assign(store.size(), 0);
+    formats.assign(store.size(), 0);
+    types.assign(store.size(), 0);
     for (std::size_t i = 0; i < store.size(); ++i) {
         if (!used[i]) {
             types[i] = kText;  // a number nothing refers to still needs a type
@@ -274,7 +291,14 @@ PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const 
         values[i] = store[i].data();
         lengths[i] = static_cast<int>(store[i].size());
     }
-    Result r(PQexecParams(conn_, sql.c_str(), highest, types.data(), values.data(), lengths.data(), formats.data(), 0));
+    return b;
+}
+
+PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const SqlParams& params, bool) {
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    Result r(PQexecParams(conn_, b.sql.c_str(), b.count, b.types.data(), b.values.data(), b.lengths.data(),
+                          b.formats.data(), 0));
     const auto st = PQresultStatus(r.res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, resolved);
     const char* n = PQcmdTuples(r.res);
@@ -282,18 +306,48 @@ PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const 
     return r;
 }
 
-void PostgresStorage::CheckResultSize(const Result& r, const std::string& sql) const {
-    if (clientLimits_.maxResultBytes <= 0) return;
+SqlRows PostgresStorage::RunRows(const std::string& resolved, const SqlParams& params, std::int64_t maxBytes) {
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    if (!PQsendQueryParams(conn_, b.sql.c_str(), b.count, b.types.data(), b.values.data(), b.lengths.data(),
+                           b.formats.data(), 0))
+        Fail(nullptr, resolved);
+    PQsetSingleRowMode(conn_);
+    SqlRows out;
     std::int64_t bytes = 0;
-    const int cols = PQnfields(r.res), rows = PQntuples(r.res);
-    for (int i = 0; i < rows; ++i)
-        for (int c = 0; c < cols; ++c) {
-            bytes += static_cast<std::int64_t>(sizeof(Variant)) + PQgetlength(r.res, i, c);
-            if (bytes > clientLimits_.maxResultBytes)
-                throw EStorageError("The statement was stopped: its rows take more than " +
-                                        std::to_string(clientLimits_.maxResultBytes >> 20) + " MB",
-                                    EStorageError::kMemoryLimit, FromWire(sql));
+    bool tooMuch = false;
+    std::optional<Result> failed;
+    // Every result must be read before the connection takes the next statement.
+    while (PGresult* next = PQgetResult(conn_)) {
+        Result r(next);
+        const auto st = PQresultStatus(r.res);
+        if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK) {
+            if (!failed && !tooMuch) failed.emplace(std::move(r));
+            continue;
         }
+        if (tooMuch) continue;
+        for (int c = 0; c < PQnfields(r.res); ++c)
+            bytes += static_cast<std::int64_t>(sizeof(Variant)) + (PQntuples(r.res) ? PQgetlength(r.res, 0, c) : 0);
+        if (maxBytes > 0 && bytes > maxBytes) {
+            tooMuch = true;
+            out.rows.clear();
+            if (PGcancel* cancel = PQgetCancel(conn_)) {
+                char err[256];
+                PQcancel(cancel, err, sizeof err);
+                PQfreeCancel(cancel);
+            }
+            continue;
+        }
+        SqlRows part = Collect(r);
+        if (out.columns.empty()) out.columns = std::move(part.columns);
+        for (auto& row : part.rows) out.rows.push_back(std::move(row));
+    }
+    if (tooMuch)
+        throw EStorageError("The statement was stopped: its rows take more than " + std::to_string(maxBytes >> 20) +
+                                " MB",
+                            EStorageError::kMemoryLimit, FromWire(resolved));
+    if (failed) Fail(failed->res, resolved);
+    return out;
 }
 
 SqlRows PostgresStorage::Collect(const Result& r) const {
@@ -430,9 +484,7 @@ SqlRows PostgresStorage::RunLimited(std::string_view sql, const SqlParams& param
         CheckPlanAgainstLimits(PlanRelations(json), limits, LowerCase(company_), kSystemSchema, write, FromWire(resolved));
         SqlRows out;
         try {
-            Result r = Run(resolved, params, !write);
-            CheckResultSize(r, resolved);
-            out = Collect(r);
+            out = write ? Collect(Run(resolved, params, false)) : RunRows(resolved, params, clientLimits_.maxResultBytes);
         } catch (const EStorageError& e) {
             if (e.Code() != SqlStateCode("57014")) throw;  // query_canceled: the statement timeout
             throw EStorageError("The statement was stopped: client statements may run for " +

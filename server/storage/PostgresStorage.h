@@ -67,6 +67,7 @@ public:
 private:
     explicit PostgresStorage(pg_conn* conn);
     struct Result;
+    struct BoundStatement;
 
     void Setup();
     void EnsureRoles();
@@ -75,11 +76,13 @@ private:
     std::string ToWire(std::string_view text) const;
     std::string FromWire(std::string_view text) const;
     std::string Resolve(std::string_view sql) const;
+    BoundStatement BindParams(const std::string& resolved, const SqlParams& params) const;
     Result Run(const std::string& sql, const SqlParams& params, bool collect);
+    // A client query's rows, fetched one at a time and given up once they take more than
+    // maxBytes (kMemoryLimit), so that a huge result never sits whole in libpq.
+    SqlRows RunRows(const std::string& resolved, const SqlParams& params, std::int64_t maxBytes);
     Result RunSimple(const std::string& sql);
     SqlRows Collect(const Result& r) const;
-    // Client results over ClientLimits().maxResultBytes raise kMemoryLimit before they become rows.
-    void CheckResultSize(const Result& r, const std::string& sql) const;
     SqlRows RunLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits, bool write);
     [[noreturn]] void Fail(pg_result* res, const std::string& sql) const;
 

@@ -286,6 +286,25 @@ TEST_P(ClientLimitTest, ClientStatementsStayWithinTheirMemoryLimits) {
     }
 }
 
+// The process-wide bound on SQLite's memory stops a statement that would pass it, with the
+// same error, and lifting it lets the same statement run.
+TEST_P(ClientLimitTest, SqliteMemoryOfTheProcessIsBounded) {
+    if (GetParam() == "postgres") GTEST_SKIP() << "a bound of SQLite's own";
+    ClientStatementLimits limits;
+    limits.maxValueBytes = 500 << 20;
+    db->SetClientLimits(limits);
+    const char* big = "SELECT length(hex(zeroblob(40000000)))";  // 80 MB of text
+    SqliteStorage::SetProcessMemoryLimit(32 << 20);
+    try {
+        db->QueryLimited(big, {}, Limits());
+        ADD_FAILURE() << "ran within 32 MB";
+    } catch (const EStorageError& e) {
+        EXPECT_EQ(e.Code(), EStorageError::kMemoryLimit) << e.what();
+    }
+    SqliteStorage::SetProcessMemoryLimit(0);
+    EXPECT_EQ(db->QueryLimited(big, {}, Limits()).rows[0][0].AsInteger(), 80000000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ClientLimitTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
