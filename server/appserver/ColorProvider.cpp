@@ -69,7 +69,7 @@ void TColorProvider::LoadRules() {
             for (const pugi::xml_node cond : comp.children("condition")) {
                 const std::string value = FromUtf8(cond.attribute("value").value(), c_.Session().codePage);
                 if (Trim(value).empty()) continue;
-                cases += " WHEN (\n" + CheckedFragment(value, "Colour condition") + "\n) THEN " +
+                cases += " WHEN (\n" + CheckedFragment(value, "Colour condition", c_.db().CodePage()) + "\n) THEN " +
                          QuotedStr(ColourText(cond));
             }
             rules.push_back({name, cases.empty() ? std::string("''") : "CASE" + cases + " ELSE '' END"});
@@ -85,7 +85,7 @@ void TColorProvider::LoadRules() {
 }
 
 Variant TColorProvider::DataRequest(const Variant& data) {
-    ReadConditionRequest(data, condition_, order_);
+    ReadConditionRequest(data, c_.db().CodePage(), condition_, order_);
     queried_ = false;
     return Variant(true);
 }

@@ -18,7 +18,7 @@ TDocumentProvider::TDocumentProvider(HubConnection& connection)
 TDocumentProvider::~TDocumentProvider() = default;
 
 Variant TDocumentProvider::DataRequest(const Variant& data) {
-    ReadConditionRequest(data, condition_, order_);
+    ReadConditionRequest(data, c_.db().CodePage(), condition_, order_);
     queried_ = false;
     return Variant(true);
 }

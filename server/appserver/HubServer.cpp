@@ -123,20 +123,30 @@ Variant THubServer::GetFormat(const std::string& company, const std::string& pro
 // Base-data rights: with "BaseLimited" on, a line may be used only while its equipment is in
 // use (not scrapped). The answer is [permitted count, keys], each key the alias fields padded
 // to their size and joined by "-", as the form builds them; empty when nothing is limited.
+// Only lines of documents the user may query count, as in pvdMain.
 Variant THubServer::BaseLimitedRecs(const std::string& prefix, const std::string& condition, int) {
     HubConnection& c = Need();
     if (c.ServerValue("BaseLimited") != "Y" || !SameText(prefix, "D11_")) return Variant();
+    const DocumentTableDef& h = c.Program().header;
     const DocumentTableDef& t = c.Program().body;
-    const std::string where = CheckedFragment(condition.empty() ? std::string("1=0") : condition, "Condition");
+    const std::string where =
+        CheckedFragment(condition.empty() ? std::string("1=0") : condition, "Condition", c.db().CodePage());
     std::string keys;
     for (const auto& k : t.key) keys += (keys.empty() ? "" : ", ") + t.table + "." + k;
-    SqlRows stored = c.db().QueryLimited("SELECT COUNT(*) FROM $$" + t.table + " " + t.table + " WHERE (\n" + where + "\n)",
-                                         {}, ClientReadLimits());
+    SqlParams params;
+    std::string visible = " AND EXISTS (SELECT 1 FROM $$" + h.table + " " + h.table + " WHERE ";
+    for (std::size_t i = 0; i < h.key.size(); ++i)
+        visible += h.table + "." + h.key[i] + " = " + t.table + "." + t.key[i] + " AND ";
+    visible += "(" + c.Rights().QueryFilter(h.table, params) + "))";
+    SqlRows stored = c.db().QueryLimited(
+        "SELECT COUNT(*) FROM $$" + t.table + " " + t.table + " WHERE (\n" + where + "\n)" + visible, params,
+        ClientReadLimits());
     if (stored.empty() || stored.rows[0][0].AsInteger() == 0) return Variant();  // a new document: nothing stored yet
     SqlRows allowed = c.db().QueryLimited("SELECT " + keys + " FROM $$" + t.table + " " + t.table +
                                               " JOIN $$EQTMJ EQTMJ ON EQTMJ.MJ002 = " + t.table +
-                                              ".TL004 AND EQTMJ.MJ009 <> '3' WHERE (\n" + where + "\n) ORDER BY " + keys,
-                                          {}, ClientReadLimits());
+                                              ".TL004 AND EQTMJ.MJ009 <> '3' WHERE (\n" + where + "\n)" + visible +
+                                              " ORDER BY " + keys,
+                                          params, ClientReadLimits());
     std::vector<Variant> list;
     for (const auto& row : allowed.rows) {
         std::string key;

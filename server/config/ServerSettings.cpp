@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,10 @@ ServerSettings ServerSettings::Load(const std::string& iniFile) {
     d.connectTimeoutSeconds = ini.ReadInteger(dbe, "MainConnectionTimeOut", 300);
     d.commandTimeoutSeconds = ini.ReadInteger(dbe, "MainCommandTimeOut", 3000);
     d.codePage = StrToIntDef(ini.ReadString("CodePage", "DBCodePage", "936"), 936);
+    d.clientStatementTimeoutSeconds =
+        std::max(0, ini.ReadInteger(dbe, "ClientStatementTimeOut", d.clientStatementTimeoutSeconds));
+    d.clientStatementMemoryMB = std::max(0, ini.ReadInteger(dbe, "ClientStatementMemoryMB", d.clientStatementMemoryMB));
+    d.sqliteMemoryLimitMB = std::max(0, ini.ReadInteger(dbe, "SqliteMemoryLimitMB", d.sqliteMemoryLimitMB));
     if (std::string p = Env("TV_MAIN_DB_PASSWORD"); !p.empty())
         d.password = p;
     else if (std::string f = Env("TV_MAIN_DB_PASSWORD_FILE"); !f.empty() && ReadOwnerOnly(f, p))
@@ -177,12 +182,23 @@ std::string DatabaseSettings::Describe() const {
            (user.empty() ? std::string() : " as " + user);
 }
 
+ClientStatementLimits DatabaseSettings::ClientLimits() const {
+    ClientStatementLimits l;
+    l.timeoutMs = static_cast<int>(std::min(clientStatementTimeoutSeconds, 24 * 3600) * 1000);
+    l.maxResultBytes = static_cast<std::int64_t>(clientStatementMemoryMB) << 20;
+    l.maxValueBytes = l.maxResultBytes / 4;
+    return l;
+}
+
 std::unique_ptr<Storage> OpenStorage(const DatabaseSettings& settings) {
     std::unique_ptr<Storage> db;
-    if (settings.type == DatabaseType::Postgres)
+    if (settings.type == DatabaseType::Postgres) {
         db = PostgresStorage::Open(settings.PostgresConnInfo());
-    else
+    } else {
+        SqliteStorage::SetProcessMemoryLimit(static_cast<std::int64_t>(settings.sqliteMemoryLimitMB) << 20);
         db = SqliteStorage::Open(settings.dataDir);
+    }
+    db->SetClientLimits(settings.ClientLimits());
     return db;
 }
 

@@ -8,6 +8,7 @@
 //   [DBE Setting]    MainDBType=POSTGRESQL  MainServerName=db1:5432  MainDBName=tarvo
 //                    MainUserName=tarvo  MainConnectionTimeOut=300  MainCommandTimeOut=3000
 //                    DataDir=/var/lib/tarvo            (SQLite)
+//                    ClientStatementTimeOut=30  ClientStatementMemoryMB=256  SqliteMemoryLimitMB=2048
 //   [DBPasswordCtrl] ServerPort=211
 //   [Network]        ListenAddress=127.0.0.1  IdleTimeOut=28800  MaxFrameBytes=67108864
 //                    CallsPerSecond=1000  MaxConnections=256  Threads=8
@@ -18,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "storage/Storage.h"
 
 namespace tv {
 
@@ -36,6 +39,13 @@ struct DatabaseSettings {
     int connectTimeoutSeconds = 300;
     int commandTimeoutSeconds = 3000;
     int codePage = 936;
+    // Client statements (conditions, SimpleSQL, look-ups): seconds before one is stopped, and
+    // the memory its rows may take (its longest text at most a quarter of it). 0: no limit.
+    int clientStatementTimeoutSeconds = 30;
+    int clientStatementMemoryMB = 256;
+    int sqliteMemoryLimitMB = 2048;  // all of SQLite in the process; 0: no limit
+
+    ClientStatementLimits ClientLimits() const;
 
     // The libpq connection string, password included: for the driver only.
     std::string PostgresConnInfo() const;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "AuthGate.h"
+#include "CallRunner.h"
 #include "DaemonLog.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Exceptions.h"
@@ -71,6 +72,7 @@ struct HubDaemon::Impl : std::enable_shared_from_this<HubDaemon::Impl> {
     std::size_t pendingCount = 0;
     std::atomic<bool> stopping{false};
     FrameLimits limits, loginLimits;
+    CallRunner calls;  // the calls themselves, off the network threads
 
     Impl(NetworkSettings s, std::unique_ptr<AuthGate> a, ServerObjectFactory f, DaemonLog& l)
         : settings(std::move(s)), auth(std::move(a)), factory(std::move(f)), log(l) {
@@ -297,14 +299,26 @@ private:
         return std::chrono::microseconds(static_cast<long long>(-tokens_ / rate * 1e6));
     }
 
+    // The call runs on a thread of the call runner, so that a long one holds up only this
+    // session; the answer goes back through the session's strand. Nothing else touches the
+    // session meanwhile: it reads no frame until it has answered.
     void RunCall() {
-        try {
-            Answer(FrameType::Result, OnCall());
-        } catch (const EDecodeError& e) {
-            End(std::string("malformed frame: ") + e.what());
-        } catch (const std::exception& e) {
-            End(std::string("session failed: ") + e.what());
-        }
+        auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(daemon_->io.get_executor());
+        daemon_->calls.Post([self = shared_from_this(), work] {
+            std::string payload, failure;
+            try {
+                payload = self->OnCall();
+            } catch (const EDecodeError& e) {
+                failure = std::string("malformed frame: ") + e.what();
+            } catch (const std::exception& e) {
+                failure = std::string("session failed: ") + e.what();
+            }
+            asio::post(self->strand_, [self, work, payload = std::move(payload), failure = std::move(failure)] {
+                if (!failure.empty()) self->End(failure);
+                else self->Answer(FrameType::Result, payload);
+                work->reset();
+            });
+        });
     }
 
     // Runs the call; the answer is a Result payload, or an Error payload with type switched.
@@ -531,6 +545,7 @@ void HubDaemon::Wait() {
     for (auto& t : impl_->threads)
         if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
     impl_->threads.clear();
+    impl_->calls.Stop();
 }
 
 std::size_t HubDaemon::SessionCount() const {

@@ -1,6 +1,8 @@
 #pragma once
 // The application server daemon's core: listens on TCP (optionally TLS), one session per
-// connection, any number of sessions served by a pool of threads.
+// connection, any number of sessions served by a pool of network threads; the calls themselves
+// run on threads of their own (CallRunner.h), so a long call never holds up logins or the calls
+// of other sessions.
 //
 // A session must authenticate first (AuthGate); its first frame that is not a valid login ends
 // it. It then gets the server object it asked for (one of the allowed classes, created by the

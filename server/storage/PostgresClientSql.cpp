@@ -40,7 +40,7 @@ bool IsKeywordBeforeParen(std::string_view word) {
 }  // namespace
 
 void CheckPostgresClientStatement(std::string_view sql, bool allowWrite) {
-    std::vector<SqlToken> all = TokenizeSql(sql);
+    std::vector<SqlToken> all = TokenizeSql(sql, SqlLexRules::Postgres);
     std::vector<const SqlToken*> t;  // meaningful tokens only
     bool ended = false;
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "PostgresClientSql.h"
 #include "SqlNames.h"
@@ -63,7 +64,7 @@ std::string HexDecode(std::string_view s) {
 // "?" takes the next number after the highest so far, "?N" number N, as SQLite numbers them;
 // PostgreSQL wants "$N".
 std::string NumberPlaceholders(std::string_view sql, int& highest, std::vector<bool>& used) {
-    std::vector<SqlToken> t = TokenizeSql(sql);
+    std::vector<SqlToken> t = TokenizeSql(sql, SqlLexRules::Postgres);
     highest = 0;
     for (auto& tok : t) {
         if (tok.kind != SqlTokenKind::Parameter) continue;
@@ -214,11 +215,12 @@ std::string PostgresStorage::FromWire(std::string_view text) const {
 
 std::string PostgresStorage::Resolve(std::string_view sql) const {
     std::string resolved =
-        ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".");
+        ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".",
+                             SqlLexRules::Postgres);
     // LIKE ignores ASCII letter case on SQLite (and in the clients' original database); ILIKE
     // does here.
     if (resolved.find_first_of("lL") == std::string::npos) return resolved;
-    std::vector<SqlToken> t = TokenizeSql(resolved);
+    std::vector<SqlToken> t = TokenizeSql(resolved, SqlLexRules::Postgres);
     bool changed = false;
     for (auto& tok : t)
         if (tok.kind == SqlTokenKind::Word && SameText(tok.text, "LIKE")) {
@@ -244,15 +246,31 @@ PostgresStorage::Result PostgresStorage::RunSimple(const std::string& sql) {
     return r;
 }
 
-PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const SqlParams& params, bool) {
-    ApplyEncoding();
+struct PostgresStorage::BoundStatement {
+    std::string sql;
+    int count = 0;
+    std::vector<std::string> store;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;
+};
+
+PostgresStorage::BoundStatement PostgresStorage::BindParams(const std::string& resolved, const SqlParams& params) const {
+    BoundStatement b;
     int highest = 0;
     std::vector<bool> used;
-    const std::string sql = NumberPlaceholders(resolved, highest, used);
-    std::vector<std::string> store(static_cast<std::size_t>(highest));
-    std::vector<const char*> values(store.size(), nullptr);
-    std::vector<int> lengths(store.size(), 0), formats(store.size(), 0);
-    std::vector<Oid> types(store.size(), 0);
+    b.sql = NumberPlaceholders(resolved, highest, used);
+    b.count = highest;
+    auto& store = b.store;
+    auto& values = b.values;
+    auto& lengths = b.lengths;
+    auto& formats = b.formats;
+    auto& types = b.types;
+    store.resize(static_cast<std::size_t>(highest));
+    values.assign(store.size(), nullptr);
+    lengths.assign(store.size(), 0);
+    formats.assign(store.size(), 0);
+    types.assign(store.size(), 0);
     for (std::size_t i = 0; i < store.size(); ++i) {
         if (!used[i]) {
             types[i] = kText;  // a number nothing refers to still needs a type
@@ -282,12 +300,63 @@ PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const 
         values[i] = store[i].data();
         lengths[i] = static_cast<int>(store[i].size());
     }
-    Result r(PQexecParams(conn_, sql.c_str(), highest, types.data(), values.data(), lengths.data(), formats.data(), 0));
+    return b;
+}
+
+PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const SqlParams& params, bool) {
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    Result r(PQexecParams(conn_, b.sql.c_str(), b.count, b.types.data(), b.values.data(), b.lengths.data(),
+                          b.formats.data(), 0));
     const auto st = PQresultStatus(r.res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, resolved);
     const char* n = PQcmdTuples(r.res);
     if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
     return r;
+}
+
+SqlRows PostgresStorage::RunRows(const std::string& resolved, const SqlParams& params, std::int64_t maxBytes) {
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    if (!PQsendQueryParams(conn_, b.sql.c_str(), b.count, b.types.data(), b.values.data(), b.lengths.data(),
+                           b.formats.data(), 0))
+        Fail(nullptr, resolved);
+    PQsetSingleRowMode(conn_);
+    SqlRows out;
+    std::int64_t bytes = 0;
+    bool tooMuch = false;
+    std::optional<Result> failed;
+    // Every result must be read before the connection takes the next statement.
+    while (PGresult* next = PQgetResult(conn_)) {
+        Result r(next);
+        const auto st = PQresultStatus(r.res);
+        if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK) {
+            if (!failed && !tooMuch) failed.emplace(std::move(r));
+            continue;
+        }
+        if (tooMuch) continue;
+        for (int c = 0; c < PQnfields(r.res); ++c)
+            bytes += static_cast<std::int64_t>(sizeof(Variant)) + (PQntuples(r.res) ? PQgetlength(r.res, 0, c) : 0);
+        if (maxBytes > 0 && bytes > maxBytes) {
+            tooMuch = true;
+            out.rows.clear();
+            if (PGcancel* cancel = PQgetCancel(conn_)) {
+                char err[256];
+                PQcancel(cancel, err, sizeof err);
+                PQfreeCancel(cancel);
+            }
+            continue;
+        }
+        SqlRows part = Collect(r);
+        if (out.columns.empty()) out.columns = std::move(part.columns);
+        for (auto& row : part.rows) out.rows.push_back(std::move(row));
+    }
+    if (tooMuch)
+        throw EStorageError("The statement was stopped: its rows take more than " + std::to_string(maxBytes >> 20) +
+                                " MB",
+                            EStorageError::kMemoryLimit, FromWire(resolved));
+    if (failed) Fail(failed->res, resolved);
+    return out;
 }
 
 SqlRows PostgresStorage::Collect(const Result& r) const {
@@ -414,14 +483,23 @@ SqlRows PostgresStorage::RunLimited(std::string_view sql, const SqlParams& param
     const bool nested = txDepth_ > 0;
     std::string open = nested ? "SAVEPOINT tv_client; " : (write ? "BEGIN; " : "BEGIN READ ONLY; ");
     if (nested && !write) open += "SET LOCAL transaction_read_only = on; ";
+    // The server's own statement_timeout (from the settings) stays for the server's statements.
     open += "SET LOCAL ROLE " + QuoteIdent(write ? writerRole_ : readerRole_) + "; SET LOCAL statement_timeout = " +
-            std::to_string(kClientStatementTimeoutMs);
+            std::to_string(std::max(clientLimits_.timeoutMs, 0));
     RunSimple(open);
     try {
         SqlRows plan = Collect(Run("EXPLAIN (VERBOSE, FORMAT JSON) " + resolved, params, true));
         const std::string json = plan.empty() ? std::string() : plan.rows[0][0].AsString();
         CheckPlanAgainstLimits(PlanRelations(json), limits, LowerCase(company_), kSystemSchema, write, FromWire(resolved));
-        SqlRows out = Collect(Run(resolved, params, !write));
+        SqlRows out;
+        try {
+            out = write ? Collect(Run(resolved, params, false)) : RunRows(resolved, params, clientLimits_.maxResultBytes);
+        } catch (const EStorageError& e) {
+            if (e.Code() != SqlStateCode("57014")) throw;  // query_canceled: the statement timeout
+            throw EStorageError("The statement was stopped: client statements may run for " +
+                                    TimeLimitText(clientLimits_.timeoutMs) + " at most",
+                                EStorageError::kTimeLimit, e.Statement());
+        }
         if (!nested)
             RunSimple(write ? "COMMIT" : "ROLLBACK");
         else if (write)

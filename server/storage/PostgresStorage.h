@@ -64,12 +64,11 @@ public:
     void HideFromClients(std::string_view table, StorageScope scope) override;
 
     static constexpr const char* kSystemSchema = "system";
-    // Client statements are cut off after this long.
-    static constexpr int kClientStatementTimeoutMs = 60000;
 
 private:
     explicit PostgresStorage(pg_conn* conn);
     struct Result;
+    struct BoundStatement;
 
     void Setup();
     void EnsureRoles();
@@ -78,7 +77,11 @@ private:
     std::string ToWire(std::string_view text) const;
     std::string FromWire(std::string_view text) const;
     std::string Resolve(std::string_view sql) const;
+    BoundStatement BindParams(const std::string& resolved, const SqlParams& params) const;
     Result Run(const std::string& sql, const SqlParams& params, bool collect);
+    // A client query's rows, fetched one at a time and given up once they take more than
+    // maxBytes (kMemoryLimit), so that a huge result never sits whole in libpq.
+    SqlRows RunRows(const std::string& resolved, const SqlParams& params, std::int64_t maxBytes);
     Result RunSimple(const std::string& sql);
     SqlRows Collect(const Result& r) const;
     SqlRows RunLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits, bool write);

@@ -20,8 +20,8 @@ bool IsValidDatabaseName(std::string_view name) {
 }
 
 std::string ResolveCompanyTables(std::string_view sql, std::string_view companyDatabase,
-                                 std::string_view qualifier) {
-    std::vector<SqlToken> t = TokenizeSql(sql);
+                                 std::string_view qualifier, SqlLexRules rules) {
+    std::vector<SqlToken> t = TokenizeSql(sql, rules);
     auto requireCompany = [&] {
         if (companyDatabase.empty())
             throw EStorageError("No company database is open for this statement", EStorageError::kNotOpen,

@@ -28,9 +28,27 @@ std::size_t ScanQuoted(std::string_view s, std::size_t i, char close) {
     return s.size();
 }
 
+// A block comment from i ("/*"); PostgreSQL counts nested openers, SQLite stops at the first "*/".
+std::size_t ScanBlockComment(std::string_view s, std::size_t i, bool nested) {
+    int depth = 0;
+    while (i + 1 < s.size()) {
+        if (s[i] == '/' && s[i + 1] == '*' && (nested || depth == 0)) {
+            ++depth;
+            i += 2;
+        } else if (s[i] == '*' && s[i + 1] == '/') {
+            i += 2;
+            if (--depth == 0) return i;
+        } else {
+            ++i;
+        }
+    }
+    return s.size();
+}
+
 }  // namespace
 
-std::vector<SqlToken> TokenizeSql(std::string_view s) {
+std::vector<SqlToken> TokenizeSql(std::string_view s, SqlLexRules rules) {
+    const bool pg = rules == SqlLexRules::Postgres;
     std::vector<SqlToken> out;
     std::size_t i = 0;
     auto push = [&](SqlTokenKind kind, std::size_t end) {
@@ -47,11 +65,12 @@ std::vector<SqlToken> TokenizeSql(std::string_view s) {
                 ++j;
             push(SqlTokenKind::Space, j);
         } else if (c == '-' && next == '-') {
-            std::size_t j = s.find('\n', i);
+            std::size_t j = s.find_first_of(pg ? std::string_view("\n\r") : std::string_view("\n"), i);
             push(SqlTokenKind::Comment, j == std::string_view::npos ? s.size() : j);
         } else if (c == '/' && next == '*') {
-            std::size_t j = s.find("*/", i + 2);
-            push(SqlTokenKind::Comment, j == std::string_view::npos ? s.size() : j + 2);
+            push(SqlTokenKind::Comment, ScanBlockComment(s, i, pg));
+        } else if (c == '`' && !pg) {
+            push(SqlTokenKind::QuotedName, ScanQuoted(s, i, '`'));
         } else if (c == '\'') {
             push(SqlTokenKind::String, ScanQuoted(s, i, '\''));
         } else if (c == '"') {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "SqlNames.h"
@@ -94,6 +96,59 @@ void CreatePrivate(const fs::path& dbFile) {
     }
 }
 
+// Holds a client statement to its limits while it is prepared and run: a progress handler stops
+// it at the deadline, the length limit bounds every text or blob it builds (zeroblob, printf,
+// group_concat...). Both are put back afterwards, for the server's own statements.
+class ClientLimitScope {
+public:
+    ClientLimitScope(sqlite3* db, const ClientStatementLimits& limits) : db_(db), limits_(limits) {
+        if (limits.maxValueBytes > 0)
+            savedLength_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
+                                         static_cast<int>(std::min<std::int64_t>(limits.maxValueBytes, 1'000'000'000)));
+        if (limits.timeoutMs > 0) {
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeoutMs);
+            sqlite3_progress_handler(db_, 1000, &ClientLimitScope::Tick, this);
+        }
+    }
+    ~ClientLimitScope() {
+        if (limits_.timeoutMs > 0) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        if (savedLength_ >= 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, savedLength_);
+    }
+    ClientLimitScope(const ClientLimitScope&) = delete;
+    ClientLimitScope& operator=(const ClientLimitScope&) = delete;
+
+    // The database's error for a stopped statement, said as the limit that stopped it.
+    [[noreturn]] void Rethrow(const EStorageError& e) const {
+        const int base = e.Code() & 0xFF;
+        if (expired_ && base == SQLITE_INTERRUPT)
+            throw EStorageError("The statement was stopped: client statements may run for " +
+                                    TimeLimitText(limits_.timeoutMs) + " at most",
+                                EStorageError::kTimeLimit, e.Statement());
+        if (base == SQLITE_TOOBIG)
+            throw EStorageError("The statement was stopped: it would build a text or blob over " +
+                                    std::to_string(limits_.maxValueBytes >> 20) + " MB",
+                                EStorageError::kMemoryLimit, e.Statement());
+        if (base == SQLITE_NOMEM)
+            throw EStorageError("The statement was stopped: the server's memory for statements is used up",
+                                EStorageError::kMemoryLimit, e.Statement());
+        throw e;
+    }
+
+private:
+    static int Tick(void* self) {
+        auto& s = *static_cast<ClientLimitScope*>(self);
+        if (std::chrono::steady_clock::now() < s.deadline_) return 0;
+        s.expired_ = true;
+        return 1;
+    }
+
+    sqlite3* db_;
+    const ClientStatementLimits limits_;
+    int savedLength_ = -1;
+    std::chrono::steady_clock::time_point deadline_;
+    bool expired_ = false;
+};
+
 bool OnlyTrivia(std::string_view tail) {
     for (const auto& t : TokenizeSql(tail))
         if (!IsSqlTrivia(t) && !(t.kind == SqlTokenKind::Symbol && t.text == ";")) return false;
@@ -133,6 +188,12 @@ SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), i
 }
 
 SqliteStorage::~SqliteStorage() { sqlite3_close_v2(db_); }
+
+void SqliteStorage::SetProcessMemoryLimit(std::int64_t bytes) {
+    sqlite3_hard_heap_limit64(std::max<std::int64_t>(bytes, 0));
+    // Below the hard limit SQLite first gives back cached pages.
+    sqlite3_soft_heap_limit64(std::max<std::int64_t>(bytes, 0) / 4 * 3);
+}
 
 std::string SqliteStorage::ToDb(std::string_view text) const {
     if (codePage_ == kUtf8CodePage) return std::string(text);
@@ -241,8 +302,9 @@ void SqliteStorage::Bind(Statement& st, const SqlParams& params) {
     }
 }
 
-SqlRows SqliteStorage::Run(Statement& st, bool collect) {
+SqlRows SqliteStorage::Run(Statement& st, bool collect, std::int64_t maxBytes) {
     SqlRows out;
+    std::int64_t bytes = 0;
     const int cols = sqlite3_column_count(st.stmt);
     if (collect)
         for (int c = 0; c < cols; ++c) {
@@ -257,6 +319,11 @@ SqlRows SqliteStorage::Run(Statement& st, bool collect) {
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(cols));
         for (int c = 0; c < cols; ++c) {
+            bytes += static_cast<std::int64_t>(sizeof(Variant)) + sqlite3_column_bytes(st.stmt, c);
+            if (maxBytes > 0 && bytes > maxBytes)
+                throw EStorageError("The statement was stopped: its rows take more than " +
+                                        std::to_string(maxBytes >> 20) + " MB",
+                                    EStorageError::kMemoryLimit, FromDb(st.text));
             switch (sqlite3_column_type(st.stmt, c)) {
             case SQLITE_INTEGER: {
                 const sqlite3_int64 n = sqlite3_column_int64(st.stmt, c);
@@ -336,16 +403,26 @@ std::int64_t SqliteStorage::ChangedRows() const { return sqlite3_changes(db_); }
 
 SqlRows SqliteStorage::QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
     SqliteAuthContext auth{&limits, company_, false, {}};
-    Statement st = Prepare(sql, &auth);
-    Bind(st, params);
-    return Run(st, true);
+    ClientLimitScope scope(db_, clientLimits_);
+    try {
+        Statement st = Prepare(sql, &auth);
+        Bind(st, params);
+        return Run(st, true, clientLimits_.maxResultBytes);
+    } catch (const EStorageError& e) {
+        scope.Rethrow(e);
+    }
 }
 
 void SqliteStorage::ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
     SqliteAuthContext auth{&limits, company_, true, {}};
-    Statement st = Prepare(sql, &auth);
-    Bind(st, params);
-    Run(st, false);
+    ClientLimitScope scope(db_, clientLimits_);
+    try {
+        Statement st = Prepare(sql, &auth);
+        Bind(st, params);
+        Run(st, false);
+    } catch (const EStorageError& e) {
+        scope.Rethrow(e);
+    }
 }
 
 void SqliteStorage::Begin() {

@@ -23,6 +23,9 @@ public:
     // dataDir holds system.db and one <NAME>.db per company database; an empty path keeps every
     // database in memory (for tests), where a company database lives as long as the connection.
     static std::unique_ptr<SqliteStorage> Open(const std::filesystem::path& dataDir);
+    // The most memory SQLite may take in this process, over all connections (0: no limit). Past
+    // it a statement fails with kMemoryLimit instead of the daemon growing without end.
+    static void SetProcessMemoryLimit(std::int64_t bytes);
     ~SqliteStorage() override;
 
     std::string BackendName() const override { return "sqlite"; }
@@ -59,7 +62,8 @@ private:
     // Converts, resolves the company names and prepares exactly one statement.
     Statement Prepare(std::string_view sql, SqliteAuthContext* auth);
     void Bind(Statement& st, const SqlParams& params);
-    SqlRows Run(Statement& st, bool collect);
+    // maxBytes > 0: the rows may take at most this much memory (kMemoryLimit).
+    SqlRows Run(Statement& st, bool collect, std::int64_t maxBytes = 0);
     [[noreturn]] void Fail(int code, std::string_view sql, std::string_view what = {}) const;
     std::filesystem::path CompanyFile(std::string_view name) const;
 

@@ -12,6 +12,7 @@
 // Names: "$$TABLE" and "db..table" resolve to the company's tables (SqlNames.h).
 // Errors: EStorageError with the database's code and the statement; TryExec does not throw.
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -41,6 +42,19 @@ struct TableLimits {
 };
 
 enum class StorageScope { System, Company };
+
+// What one client statement (QueryLimited, ExecLimited) may spend. A statement over a limit is
+// stopped and raises EStorageError kTimeLimit or kMemoryLimit; the connection stays usable.
+struct ClientStatementLimits {
+    int timeoutMs = 30000;                      // 0: no limit
+    std::int64_t maxValueBytes = 64ll << 20;     // the longest text or blob it may build
+    std::int64_t maxResultBytes = 256ll << 20;   // what its rows may take in the server's memory
+};
+
+// "30 s", "1500 ms": a time limit as the refusal names it.
+inline std::string TimeLimitText(int ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
 
 inline constexpr int kUtf8CodePage = 65001;
 
@@ -80,6 +94,8 @@ public:
     // A refusal raises EStorageError kRefused and changes nothing.
     virtual SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) = 0;
     virtual void ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) = 0;
+    void SetClientLimits(const ClientStatementLimits& limits) { clientLimits_ = limits; }
+    const ClientStatementLimits& ClientLimits() const { return clientLimits_; }
 
     virtual void Begin() = 0;
     virtual void Commit() = 0;
@@ -95,6 +111,7 @@ public:
 
 protected:
     Storage() = default;
+    ClientStatementLimits clientLimits_;
 };
 
 // Switches the storage's code page for a scope (the server's own UTF-8 texts, for example).

@@ -14,6 +14,8 @@ public:
     static constexpr int kRefused = -1;      // read-only or table limits
     static constexpr int kBadName = -2;      // a database or table name that is not allowed
     static constexpr int kNotOpen = -3;      // no company database is open
+    static constexpr int kTimeLimit = -4;    // a client statement ran out of time
+    static constexpr int kMemoryLimit = -5;  // a client statement wanted more memory than allowed
 
     EStorageError(std::string message, int code, std::string statement = {})
         : EDatabaseError(std::move(message)), code_(code), statement_(std::move(statement)) {}

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "schema/Schema.h"
+#include "storage/SqlTokens.h"
 #include "storage/SqlTranslator.h"
 
 namespace tv {
@@ -43,6 +47,33 @@ TEST(SqlTranslator, TSqlFormsBecomePortable) {
     };
     SqlTranslator tr(IsTextColumnName);
     for (const auto& c : cases) EXPECT_EQ(Fold(tr.Translate(c.tsql)), Fold(c.portable)) << c.tsql;
+}
+
+// The lexer reads quotes and comments as each back end's own tokenizer does; the parentheses it
+// counts are the ones the database sees.
+TEST(SqlTokensTest, QuotesAndCommentsEndWhereEachBackEndEndsThem) {
+    struct Case {
+        const char* sql;
+        SqlLexRules rules;
+        std::vector<std::string> hidden;  // the comment and quoted-name tokens, in order
+    } cases[] = {
+        {"a `x``)` b", SqlLexRules::Sqlite, {"`x``)`"}},
+        {"a `x` b", SqlLexRules::Postgres, {}},
+        {"/* /* */ ) */", SqlLexRules::Sqlite, {"/* /* */"}},
+        {"/* /* */ ) */ (", SqlLexRules::Postgres, {"/* /* */ ) */"}},
+        {"/*/ ) */", SqlLexRules::Postgres, {"/*/ ) */"}},
+        {"/***/ (", SqlLexRules::Postgres, {"/***/"}},
+        {"--a\r)\n(", SqlLexRules::Sqlite, {"--a\r)"}},
+        {"--a\r)\n(", SqlLexRules::Postgres, {"--a"}},
+        {"\"a\"\")\" (", SqlLexRules::Postgres, {"\"a\"\")\""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> hidden;
+        for (const auto& t : TokenizeSql(c.sql, c.rules))
+            if (t.kind == SqlTokenKind::Comment || t.kind == SqlTokenKind::QuotedName) hidden.push_back(t.text);
+        EXPECT_EQ(hidden, c.hidden) << c.sql;
+        EXPECT_EQ(JoinSqlTokens(TokenizeSql(c.sql, c.rules)), c.sql);
+    }
 }
 
 }  // namespace

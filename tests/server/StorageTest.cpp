@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "StorageBackends.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
@@ -203,6 +208,105 @@ TEST_P(StorageTest, ClientWritesReachOnlyWritableCompanyTables) {
     EXPECT_EQ(db->Query("SELECT NAME FROM $$MASTER").rows[0][0].AsString(), "master");
     EXPECT_EQ(db->Query("SELECT X FROM $$DOC").rows[0][0].AsString(), "b");
 }
+
+class ClientLimitTest : public StorageTest {
+protected:
+    // 2000 rows in DOC (N = 1..2000): three of them joined give 8e9 rows to count, which takes
+    // minutes on either back end.
+    void SetUp() override {
+        StorageTest::SetUp();
+        if (IsSkipped()) return;
+        std::vector<SqlParams> rows;
+        for (int i = 2; i <= 2000; ++i) rows.push_back({std::to_string(i), i});
+        Transaction tx(*db);
+        db->ExecMany("INSERT INTO $$DOC (K, N) VALUES (?, ?)", rows);
+        tx.Commit();
+    }
+    static constexpr const char* kEndless = "SELECT COUNT(*) FROM $$DOC a, $$DOC b, $$DOC c";
+};
+
+// A client statement that runs too long is stopped at its time limit with a clear error, through
+// either entry, and the connection serves the next statement at once; the server's own
+// statements have no such limit.
+TEST_P(ClientLimitTest, ClientStatementsStopAtTheirTimeLimit) {
+    ClientStatementLimits limits;
+    limits.timeoutMs = 1000;
+    db->SetClientLimits(limits);
+    const std::function<void()> runs[] = {
+        [&] { db->QueryLimited(kEndless, {}, Limits()); },
+        [&] { db->ExecLimited("UPDATE $$DOC SET X = (" + std::string(kEndless) + ") WHERE K = '1'", {}, Limits()); },
+    };
+    for (const auto& run : runs) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            run();
+            ADD_FAILURE() << "the statement ran to its end";
+        } catch (const EStorageError& e) {
+            EXPECT_EQ(e.Code(), EStorageError::kTimeLimit) << e.what();
+            EXPECT_NE(std::string(e.what()).find("1 s"), std::string::npos) << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(db->QueryLimited("SELECT X FROM $$DOC WHERE K = '1'", {}, Limits()).rows.at(0).at(0).AsString(), "a");
+    }
+    limits.timeoutMs = 1;
+    db->SetClientLimits(limits);
+    const char* twoWay = "SELECT COUNT(*) FROM $$DOC a, $$DOC b";
+    EXPECT_EQ(db->Query(twoWay).rows[0][0].AsInteger(), 4'000'000);
+    EXPECT_THROW(db->QueryLimited(twoWay, {}, Limits()), EStorageError);
+}
+
+// A client statement may not build a text or blob beyond the value limit, nor return rows beyond
+// the result limit; afterwards the server's own statements are not held to either.
+TEST_P(ClientLimitTest, ClientStatementsStayWithinTheirMemoryLimits) {
+    ClientStatementLimits limits;
+    limits.maxValueBytes = 1 << 20;
+    limits.maxResultBytes = 4 << 20;
+    db->SetClientLimits(limits);
+    const bool pg = GetParam() == "postgres";
+    const std::string kilobyte = pg ? "LPAD('x', 1000)" : "zeroblob(1000)";
+    const std::string tenThousand = " FROM $$DOC a, $$DOC b WHERE b.N <= 5";  // 10 MB of kilobytes
+    std::vector<std::string> cases = {"SELECT a.K, " + kilobyte + tenThousand,
+                                      pg ? "SELECT LPAD('x', 20000000)" : "SELECT zeroblob(20000000)"};
+    if (!pg) {
+        cases.push_back("SELECT length(zeroblob(500000000))");
+        cases.push_back("SELECT length(replace(hex(zeroblob(400000)), '0', 'xx'))");
+        cases.push_back("SELECT length(group_concat(" + kilobyte + "))" + tenThousand);
+    }
+    for (const auto& sql : cases) {
+        try {
+            db->QueryLimited(sql, {}, Limits());
+            ADD_FAILURE() << "accepted: " << sql;
+        } catch (const EStorageError& e) {
+            EXPECT_EQ(e.Code(), EStorageError::kMemoryLimit) << sql << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(" MB"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(db->QueryLimited("SELECT COUNT(*)" + tenThousand, {}, Limits()).rows[0][0].AsInteger(), 10000);
+    if (!pg) {
+        EXPECT_EQ(db->Query("SELECT length(zeroblob(5000000))").rows[0][0].AsInteger(), 5000000);
+    }
+}
+
+// The process-wide bound on SQLite's memory stops a statement that would pass it, with the
+// same error, and lifting it lets the same statement run.
+TEST_P(ClientLimitTest, SqliteMemoryOfTheProcessIsBounded) {
+    if (GetParam() == "postgres") GTEST_SKIP() << "a bound of SQLite's own";
+    ClientStatementLimits limits;
+    limits.maxValueBytes = 500 << 20;
+    db->SetClientLimits(limits);
+    const char* big = "SELECT length(hex(zeroblob(40000000)))";  // 80 MB of text
+    SqliteStorage::SetProcessMemoryLimit(32 << 20);
+    try {
+        db->QueryLimited(big, {}, Limits());
+        ADD_FAILURE() << "ran within 32 MB";
+    } catch (const EStorageError& e) {
+        EXPECT_EQ(e.Code(), EStorageError::kMemoryLimit) << e.what();
+    }
+    SqliteStorage::SetProcessMemoryLimit(0);
+    EXPECT_EQ(db->QueryLimited(big, {}, Limits()).rows[0][0].AsInteger(), 80000000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClientLimitTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
 

@@ -100,7 +100,6 @@ TEST_P(DocumentProviderTest, ConditionsAndOrdersFromTheQueryForm) {
          "", {"20240112001"}},
         {"CMSMQ.MQ002 like '" + G("设备%") + "' and EQTTK.TK009 = 'doc 3'", "", {"20240201003"}},
         {"EQTTK.TK009 = 'it''s -- not a comment'", "", {}},
-        {"1=1 -- the rest of this line is a comment\n and EQTTK.TK002 = '20240201002'", "", {"20240201002"}},
     };
     for (const Case& c : cases) {
         auto d = Open(server, c.condition, c.order, -1);
@@ -115,6 +114,7 @@ TEST_P(DocumentProviderTest, FragmentsThatWouldLeaveTheQueryAreRefused) {
         "1=1; DELETE FROM EQTTK",                                // a second statement
         "EQTTK.TK001 = 'R501",                                   // an open literal
         "1=1 /* swallow the rights filter",                      // an open comment
+        "1=1 -- a comment\n AND EQTTK.TK002 = '20240201002'",    // comments have no use in a condition
         "EQTTK.TK001 = ?",                                       // a parameter of its own
         "EXISTS (SELECT 1 FROM KLBMA WHERE MA005 <> '')",        // users are not readable
         "EQTTK.TK001 IN (SELECT MP001 FROM KLBMP)",              // nor are power records

@@ -170,6 +170,32 @@ TEST_P(DaemonTest, StopLetsTheRunningCallFinishThenEndsTheSessions) {
     EXPECT_THROW(RemoteChannel::Open(Client()), EOleSysError);
 }
 
+// More long calls than network threads: a login and a short call of another session go through
+// at once, and the long calls still end as they should.
+TEST_P(DaemonTest, LongCallsHoldUpNeitherLoginsNorOtherSessions) {
+    net.threads = 2;
+    net.callsPerSecond = 0;
+    StartDaemon();
+    constexpr int kLong = 4;
+    std::vector<std::shared_ptr<RemoteChannel>> channels;
+    for (int i = 0; i < kLong; ++i) channels.push_back(RemoteChannel::Open(Client()));
+    std::vector<std::thread> sleepers;
+    std::atomic<int> slept{0};
+    for (auto& ch : channels)
+        sleepers.emplace_back([&, ch] {
+            if (ch->ServerObject().Call("Sleep", {Variant(2500)}).AsString() == "slept") ++slept;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    auto other = RemoteChannel::Open(Client("clerk"));
+    EXPECT_EQ(other->ServerObject().Call("Whoami").AsString(), "clerk");
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (auto& t : sleepers) t.join();
+    EXPECT_LT(took, std::chrono::milliseconds(1500))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms behind the long calls";
+    EXPECT_EQ(slept, kLong);
+}
+
 // The log names users and failures, never a password or a token.
 TEST_P(DaemonTest, LogHoldsNoSecrets) {
     std::filesystem::remove(std::filesystem::temp_directory_path() / "tv-daemon-test.log");

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -39,13 +40,17 @@ protected:
         db->OpenCompany("DEMO");
         db->SetCodePage(kUtf8CodePage);
         ini_ = (dir.path() / "VeltraneS.ini").string();
+        WriteSettings();
+    }
+    // The daemon's settings file; `database` adds lines to the database section.
+    void WriteSettings(const std::string& database = {}, int threads = 8) {
         std::ofstream out(ini_);
-        out << "[DBE Setting]\n";
+        out << "[DBE Setting]\n" << database;
         if (GetParam() == "postgres")
             out << "MainDBType=POSTGRESQL\nMainConnectString=" << dir.pg->Dsn() << "\n";
         else
             out << "MainDBType=SQLITE\nDataDir=" << dir.path().string() << "\n";
-        out << "[Network]\nListenAddress=127.0.0.1\nThreads=8\nCallsPerSecond=0\nLogFile="
+        out << "[Network]\nListenAddress=127.0.0.1\nThreads=" << threads << "\nCallsPerSecond=0\nLogFile="
             << (dir.path() / "hubsrvd.log").string() << "\n";
     }
     void TearDown() override { StopDaemon(SIGTERM); }
@@ -304,6 +309,55 @@ TEST_P(RemoteFaultTest, ASessionActsOnlyAsItsOwnUser) {
         }
     }
     EXPECT_EQ(server.Call("Connect", {Variant::ArrayOf({"RVMI32", "clerk", "DEMO", "DEMO", true, false})}).AsInteger(), 0);
+}
+
+// Conditions whose statements would run for minutes, more of them than the daemon has network
+// threads: each is stopped at the time limit of the settings with a clear message, and
+// meanwhile another user logs in and reads documents without waiting for them.
+TEST_P(RemoteFaultTest, LongClientStatementsStopAtTheLimitAndHoldUpNoOne) {
+    {
+        std::vector<SqlParams> rows;
+        for (int i = 1; i <= 2000; ++i) rows.push_back({"T" + std::to_string(i), "employee " + std::to_string(i)});
+        Transaction tx(*db);
+        db->ExecMany("INSERT INTO $$CMSMV (MV001, MV002) VALUES (?, ?)", rows);
+        tx.Commit();
+    }
+    WriteSettings("ClientStatementTimeOut=3\n", 2);
+    StartDaemon();
+    const std::string endless = "(SELECT COUNT(*) FROM $$CMSMV a, $$CMSMV b, $$CMSMV c) > 0";  // 8e9 rows
+    constexpr int kLong = 4;
+    std::vector<Variant> servers;
+    for (int i = 0; i < kLong; ++i) servers.push_back(Server());
+    std::vector<std::string> answers(kLong);
+    std::vector<double> seconds(kLong);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kLong; ++i)
+        clients.emplace_back([&, i] {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                Open(servers[static_cast<std::size_t>(i)], endless);
+                answers[static_cast<std::size_t>(i)] = "opened";
+            } catch (const std::exception& e) {
+                answers[static_cast<std::size_t>(i)] = e.what();
+            }
+            seconds[static_cast<std::size_t>(i)] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+    std::this_thread::sleep_for(500ms);
+    const auto start = std::chrono::steady_clock::now();
+    const auto d = Open(Server(), "1=1");
+    const double shortCall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(d->main.RecordCount(), 2);
+    EXPECT_LT(shortCall, 2.0) << "a login and a short query waited for the long statements";
+    for (int i = 0; i < kLong; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_NE(answers[k].find("may run for 3 s"), std::string::npos) << answers[k];
+        EXPECT_GT(seconds[k], 2.5);
+        EXPECT_LT(seconds[k], 10.0);
+    }
+    std::printf("login and query during %d long statements: %.2f s; long statements stopped after %.2f..%.2f s\n", kLong,
+                shortCall, *std::min_element(seconds.begin(), seconds.end()), *std::max_element(seconds.begin(), seconds.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteFaultTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);

@@ -41,6 +41,11 @@ TEST(PostgresClientSql, StatementsOutsideTheSafeFormAreRefusedBeforeTheServerSee
         {"DO 'BEGIN END'", true, false},
         {"DROP TABLE demo.doc", true, false},
         {"SELECT [K] FROM demo.doc", false, false},
+        // Comments end where the server ends them: at a carriage return, and nested.
+        {"SELECT 1 --\r, query_to_xml('select 1', true, true, '')\n", false, false},
+        {"SELECT 1 /* /* */ , query_to_xml('select 1', true, true, '') */", false, true},
+        {"SELECT 1 /* /* */ */ , query_to_xml('select 1', true, true, '')", false, false},
+        {"SELECT 1 /* /* */ */ ; SELECT 2", false, false},
         {"   ", false, false},
     };
     for (const auto& c : cases) {
