@@ -1,0 +1,53 @@
+#pragma once
+// TDBCheckBox: a check box over one field. A boolean field is checked by its value; any other
+// field's text is compared (case ignored) with the alternatives of ValueChecked and then of
+// ValueUnchecked, separated by ";" (no match: grayed; null: unchecked). Checking writes the
+// first alternative; grayed writes null.
+
+#include "platform/component/DataControl.h"
+#include "platform/dbctrls/FieldDataLink.h"
+#include "platform/ui/CheckBox.h"
+
+namespace tv {
+
+class TDBCheckBox : public TCheckBox, public IDataControl {
+public:
+    explicit TDBCheckBox(TComponent* owner);
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    TFieldDataLink& DataLink() noexcept { return link_; }
+    const TFieldDataLink& DataLink() const noexcept { return link_; }
+    TField* Field() const noexcept { return link_.Field(); }
+    bool ReadOnly() const noexcept { return link_.ReadOnly(); }
+    void SetReadOnly(bool v) { link_.SetReadOnly(v); }
+    const std::string& ValueChecked() const noexcept { return valueChecked_; }
+    void SetValueChecked(const std::string& v);
+    const std::string& ValueUnchecked() const noexcept { return valueUnchecked_; }
+    void SetValueUnchecked(const std::string& v);
+
+    void Click() override;
+    TDataSet* DataControlDataSet() const override { return link_.DataSet(); }
+    TField* DataControlField() const override { return link_.Field(); }
+    void Notification(TComponent* component, TOperation operation) override;
+
+protected:
+    void KeyPress(char& key) override;
+
+private:
+    void DataChange();
+    void UpdateData();
+    TFieldDataLink link_{this};
+    std::string valueChecked_ = "True";
+    std::string valueUnchecked_ = "False";
+    bool showing_ = false;
+};
+
+// The state a field's value shows by the check box rules (shared with the suite's box).
+TCheckBoxState FieldCheckState(const TField* field, const std::string& valueChecked,
+                               const std::string& valueUnchecked);
+// Writes state into field by the same rules.
+void WriteFieldCheckState(TField& field, TCheckBoxState state, const std::string& valueChecked,
+                          const std::string& valueUnchecked);
+
+}  // namespace tv
