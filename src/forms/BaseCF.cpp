@@ -80,7 +80,7 @@ std::string MergeFieldSpecs(const std::string& current, const std::string& added
             items.push_back(std::move(add));
             continue;
         }
-        SpecItem merged = *it;
+        SpecItem merged{add.dataSet, it->fields};
         for (const std::string& f : add.fields)
             if (std::none_of(merged.fields.begin(), merged.fields.end(),
                              [&f](const std::string& have) { return SameText(have, f); }))
@@ -422,6 +422,8 @@ TMT_Doc& TfrmBase::CustomDoc() {
 
 bool TfrmBase::Initialize(const Variant& params) {
     const bool ok = TfrmRadical::Initialize(params);
+    // Status panels are no components of their own: the package gives their label as a text.
+    SetStatusPanelText(2, GetLangText("TfrmBase", "sDocCount", Converted(), GB("单据笔数")));
     if (ok && DataModule && DataModule->AppServer.IsObject()) {
         OpenForm();
         PrepareFields();
@@ -823,9 +825,10 @@ void TfrmBase::FormKeyDown(TObject* sender, Word& key, TShiftState shift) {
         else DoCancel(true);
         return;
     }
-    // The record keys of earlier releases, beside the ones the menu shows.
-    if (shift == TShiftState{ssCtrl} && (key == 'H' || key == 'E')) {
-        TMenuItem* item = key == 'H' ? miFirst : miLast;
+    // First and last record also from an edit, which keeps Ctrl+Home/End for itself, and by
+    // the keys of earlier releases (Ctrl+H, Ctrl+E).
+    if (shift == TShiftState{ssCtrl} && (key == 'H' || key == 'E' || key == VK_HOME || key == VK_END)) {
+        TMenuItem* item = key == 'H' || key == VK_HOME ? miFirst : miLast;
         key = 0;
         if (item && item->Enabled()) item->Click();
     }
