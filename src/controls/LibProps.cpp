@@ -6,7 +6,12 @@
 #include "platform/component/Component.h"
 #include "platform/component/TypInfo.h"
 #include "platform/text/Strings.h"
+#include "platform/grid/DBGrid.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/ListBox.h"
+
+#include <QApplication>
+#include <QStyle>
 
 namespace tv {
 
@@ -156,6 +161,29 @@ void AddSelectedItems(TListBox& source, TListBox& target) {
         bool present = false;
         for (int j = 0; j < target.Items()->Count() && !present; ++j) present = target.Items()->Strings(j) == text;
         if (!present) target.Items()->Add(text);
+    }
+}
+
+void FitGridColumns(TwwDBGrid& grid) {
+    TDataSet* ds = grid.DataSet();
+    const int n = grid.FieldCount();
+    if (!ds || !ds->Active() || n == 0) return;
+    struct Reenable {
+        TwwDBGrid& g;
+        bool was;
+        ~Reenable() { g.SetEnabled(was); }
+    } reenable{grid, grid.Enabled()};
+    grid.SetEnabled(false);
+    int sum = grid.HasOption(dgIndicator) ? grid.IndicatorWidth() + 1 : 0;
+    for (int i = 0; i < n; ++i) sum += grid.ColWidths(i) + 1;
+    sum += QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const int client = grid.ClientWidth();
+    if (sum < client) {
+        const int extra = (client - sum) / n;
+        for (int i = 0; i < n; ++i) grid.SetColWidths(i, grid.ColWidths(i) + extra);
+    } else if (TWinControl* parent = grid.Parent()) {
+        if (auto* form = dynamic_cast<TForm*>(parent)) form->SetClientWidth(sum);
+        else parent->SetWidth(sum + parent->Width() - parent->ClientWidth());
     }
 }
 

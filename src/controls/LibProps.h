@@ -29,6 +29,7 @@ class TObject;
 class TComponent;
 class TClassInfo;
 class TListBox;
+class TwwDBGrid;
 
 std::string GetPropText(const TObject* obj, std::string_view name);
 void SetPropText(TObject* obj, std::string_view name, const std::string& text);
@@ -72,6 +73,11 @@ void EnableControlsByFields(const TComponent& form, std::string_view fields, cha
 
 // Appends each selected source item that the target does not have yet.
 void AddSelectedItems(TListBox& source, TListBox& target);
+
+// Widens the grid's columns to fill it, or its parent to show them all (every column's width
+// plus one, the indicator's included, then a scroll bar's thickness plus two). Nothing happens
+// without an open data set or a shown field; the grid is disabled meanwhile.
+void FitGridColumns(TwwDBGrid& grid);
 
 // Open, browsing and not empty (neither at the start and the end at once).
 bool IsBrowsingWithRecords(const TDataSet* dataSet);

@@ -204,6 +204,20 @@ void TClientDataSet::ReadRecord(int recNo, const std::function<void()>& fn) cons
     fn();
 }
 
+TBookmark TClientDataSet::RecordBookmark(int recNo) const {
+    const auto& v = View();
+    if (!table_ || recNo < 1 || recNo > static_cast<int>(v.size())) return {};
+    return {table_, v[static_cast<std::size_t>(recNo - 1)]};
+}
+
+int TClientDataSet::InsertRecNo() const {
+    if (State() != dsInsert) return 0;
+    const auto& v = View();
+    if (appending_ || editRow_ == kNoRow) return static_cast<int>(v.size()) + 1;
+    auto it = std::find(v.begin(), v.end(), editRow_);
+    return it == v.end() ? static_cast<int>(v.size()) + 1 : static_cast<int>(it - v.begin()) + 1;
+}
+
 bool TClientDataSet::HasLookupFields() const {
     for (TField* f : Fields())
         if (f->FieldKind() == fkLookup) return true;

@@ -112,6 +112,11 @@ public:
     // Reads the fields of record recNo (1-based) without moving: fn runs while every field
     // shows that record, calculated fields included. Grids and exports use it.
     void ReadRecord(int recNo, const std::function<void()>& fn) const;
+    // The bookmark of record recNo (1-based) without moving; empty when there is none.
+    TBookmark RecordBookmark(int recNo) const;
+    // While inserting: the record number the new record takes (RecordCount() + 1 when it is
+    // appended); 0 otherwise. Grids show the new record there before it is posted.
+    int InsertRecNo() const;
 
     bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options = 0) override;
     Variant Lookup(std::string_view keyFields, const Variant& keyValues, std::string_view resultFields) override;

@@ -286,4 +286,10 @@ void TForm::BringToFront() {
     Widget()->activateWindow();
 }
 
+std::intptr_t TForm::Perform(unsigned msg, std::intptr_t wParam, std::intptr_t lParam) {
+    TMessage message{msg, wParam, lParam, 0};
+    WndProc(message);
+    return message.Result;
+}
+
 }  // namespace tv

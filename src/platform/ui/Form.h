@@ -30,6 +30,16 @@ enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 
 TV_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 
+// A message sent to a form by number: the system's controls ask their form for something this
+// way (the look-up window of an edit is WM_USER + 10 with the edit as LParam).
+inline constexpr unsigned WM_USER = 0x0400;
+struct TMessage {
+    unsigned Msg = 0;
+    std::intptr_t WParam = 0;
+    std::intptr_t LParam = 0;
+    std::intptr_t Result = 0;
+};
+
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* owner);
@@ -76,6 +86,9 @@ public:
     TWinControl* ActiveControl() const noexcept { return activeControl_; }
     void SetActiveControl(TWinControl* control);
 
+    // Hands the message to WndProc at once and returns its result.
+    std::intptr_t Perform(unsigned msg, std::intptr_t wParam, std::intptr_t lParam);
+
     // The window handle, creating the native window when needed.
     std::uintptr_t Handle() const;
     void BringToFront();
@@ -92,6 +105,8 @@ public:
     void Notification(TComponent* component, TOperation operation) override;
 
 protected:
+    // Forms that answer messages override this and pass the others on to the inherited one.
+    virtual void WndProc(TMessage& message) { (void)message; }
     virtual void DoShow() { OnShow(this); }
     virtual void DoHide() { OnHide(this); }
     virtual void DoClose(TCloseAction& action) { OnClose(this, action); }

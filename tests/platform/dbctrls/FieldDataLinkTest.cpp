@@ -1,0 +1,199 @@
+#include "platform/dbctrls/FieldDataLink.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "DbCtrlsFixture_p.h"
+#include "platform/dbctrls/DBCheckBox.h"
+#include "platform/dbctrls/DBEdit.h"
+#include "platform/dbctrls/DBMemo.h"
+#include "platform/dbctrls/DBRadioGroup.h"
+#include "platform/dbctrls/DBText.h"
+#include "platform/dbctrls/DbCtrlClasses.h"
+#include "platform/dbctrls/wwDBComboBox.h"
+#include "platform/component/TypInfo.h"
+#include "platform/ui/SendInput.h"
+
+namespace tv::test {
+namespace {
+
+class FieldDataLinkTest : public DataControlTest {
+protected:
+    template <class T>
+    T* Add(const std::string& name, const std::string& field, int top) {
+        auto* c = new T(form);
+        c->SetName(name);
+        c->SetParent(form);
+        c->SetBounds(10, top, 150, 22);
+        c->DataLink().SetDataSourceComponent(source);
+        c->DataLink().SetFieldName(field);
+        return c;
+    }
+};
+
+TEST_F(FieldDataLinkTest, EditShowsTheFieldAndWritesItOnExit) {
+    auto* code = Add<TDBEdit>("edCode", "CODE", 10);
+    auto* name = Add<TDBEdit>("edName", "NAME", 40);
+    EXPECT_EQ(code->Text(), "EQ01");
+    EXPECT_EQ(name->Text(), "Pump");
+    EXPECT_EQ(code->MaxLength(), 6);
+    ShowForm();
+    name->SetFocus();
+    ASSERT_TRUE(name->Focused());
+    SendChars(*name, "X");  // typing starts the edit
+    EXPECT_EQ(cds.State(), dsEdit);
+    EXPECT_EQ(cds.FieldByName("NAME").AsString(), "Pump");  // not yet written
+    SendKey(*name, VK_TAB);
+    EXPECT_TRUE(code->Focused());
+    EXPECT_EQ(cds.FieldByName("NAME").AsString(), "PumpX");
+    // Moving to another record shows it.
+    cds.Post();
+    cds.Next();
+    EXPECT_EQ(name->Text(), "Fan");
+}
+
+TEST_F(FieldDataLinkTest, FieldRefusalKeepsTheFocusAndTheTypedText) {
+    auto* code = Add<TDBEdit>("edCode", "CODE", 10);
+    auto* name = Add<TDBEdit>("edName", "NAME", 40);
+    ShowForm();
+    code->SetFocus();
+    code->SelectAll();
+    modal.Answer(mrOk);
+    SendChars(*code, "BAD");
+    SendKey(*code, VK_TAB);
+    QApplication::processEvents();
+    EXPECT_TRUE(code->Focused());
+    EXPECT_FALSE(name->Focused());
+    EXPECT_EQ(code->Text(), "BAD");
+    EXPECT_EQ(cds.FieldByName("CODE").AsString(), "EQ01");
+    ASSERT_EQ(modal.Shown().size(), 1u);
+    EXPECT_EQ(modal.Shown()[0].dialog.text, "E;000015");
+    EXPECT_EQ(cds.State(), dsEdit);
+    // A good value then goes through and the focus moves on.
+    code->SelectAll();
+    SendChars(*code, "EQ09");
+    SendKey(*code, VK_TAB);
+    EXPECT_TRUE(name->Focused());
+    EXPECT_EQ(cds.FieldByName("CODE").AsString(), "EQ09");
+    // A post asks the links for what they hold: a refused value stops it.
+    code->SetFocus();
+    code->SelectAll();
+    SendChars(*code, "BAD");
+    modal.Answer(mrOk);
+    EXPECT_THROW(cds.Post(), EAbort);
+    EXPECT_EQ(cds.State(), dsEdit);
+}
+
+TEST_F(FieldDataLinkTest, EscapeShowsTheStoredValueAndReadOnlyRefusesTyping) {
+    auto* name = Add<TDBEdit>("edName", "NAME", 40);
+    ShowForm();
+    name->SetFocus();
+    name->SelectAll();
+    SendChars(*name, "Zz");
+    EXPECT_EQ(name->Text(), "Zz");
+    SendKey(*name, VK_ESCAPE);
+    EXPECT_EQ(name->Text(), "Pump");
+    cds.Cancel();
+    name->SetReadOnly(true);
+    SendChars(*name, "Q");
+    EXPECT_EQ(name->Text(), "Pump");
+    EXPECT_EQ(cds.State(), dsBrowse);
+    // The source's AutoEdit off refuses typing as well.
+    name->SetReadOnly(false);
+    source->AutoEdit = false;
+    SendChars(*name, "Q");
+    EXPECT_EQ(cds.State(), dsBrowse);
+    EXPECT_EQ(name->Text(), "Pump");
+}
+
+TEST_F(FieldDataLinkTest, MappedComboShowsTheTextAndStoresTheCode) {
+    auto* combo = Add<TwwDBComboBox>("cboStatus", "STATUS", 70);
+    combo->SetMapList(true);
+    combo->MapItems()->SetText("Y:Approved\tY\r\nN:Open\tN\r\nV:Void\tV");
+    EXPECT_EQ(combo->Text(), "Y:Approved");
+    cds.Next();
+    EXPECT_EQ(combo->Text(), "V:Void");
+    cds.First();
+    combo->Combo()->setCurrentIndex(1);  // the user picks "N:Open"
+    EXPECT_EQ(cds.State(), dsEdit);
+    cds.Post();
+    EXPECT_EQ(cds.FieldByName("STATUS").AsString(), "N");
+    EXPECT_EQ(combo->Text(), "N:Open");
+    // A code no item has is shown as it is stored; without the map the whole item is stored.
+    EXPECT_EQ(combo->DisplayOf("Q"), "Q");
+    combo->SetMapList(false);
+    EXPECT_EQ(combo->CodeOf("Y:Approved\tY"), "Y:Approved\tY");
+}
+
+TEST_F(FieldDataLinkTest, CheckBoxTogglesTheStoredValue) {
+    auto* flag = Add<TDBCheckBox>("chkFlag", "FLAG", 100);
+    flag->SetValueChecked("Y;1");
+    flag->SetValueUnchecked("N");
+    EXPECT_EQ(flag->State(), cbUnchecked);
+    ShowForm();
+    SendClick(*flag, mbLeft, {}, 5, 8);
+    EXPECT_EQ(flag->State(), cbChecked);
+    EXPECT_EQ(cds.FieldByName("FLAG").AsString(), "Y");  // the first alternative
+    cds.Post();
+    cds.Next();  // "y" matches without regard to case
+    EXPECT_EQ(flag->State(), cbChecked);
+    cds.Edit();
+    cds.FieldByName("FLAG").SetAsString("X");
+    EXPECT_EQ(flag->State(), cbGrayed);
+    cds.FieldByName("FLAG").Clear();
+    EXPECT_EQ(flag->State(), cbUnchecked);
+    cds.Cancel();
+    // A read-only link keeps the box as the field has it.
+    flag->SetReadOnly(true);
+    SendClick(*flag, mbLeft, {}, 5, 8);
+    EXPECT_EQ(flag->State(), cbChecked);
+    EXPECT_EQ(cds.State(), dsBrowse);
+}
+
+TEST_F(FieldDataLinkTest, RadioGroupStoresTheValueOfTheChosenButton) {
+    auto* group = Add<TDBRadioGroup>("rgStatus", "STATUS", 130);
+    group->SetBounds(10, 130, 200, 90);
+    group->Items()->SetText("Approved\r\nOpen\r\nVoid");
+    group->Values()->SetText("Y\r\nN\r\nV");
+    EXPECT_EQ(group->ItemIndex(), 0);
+    ShowForm();
+    group->Button(2)->click();
+    EXPECT_EQ(cds.FieldByName("STATUS").AsString(), "V");
+    EXPECT_TRUE(group->Button(2)->isChecked());
+    EXPECT_FALSE(group->Button(0)->isChecked());
+    cds.Cancel();
+    EXPECT_EQ(group->ItemIndex(), 0);
+}
+
+TEST_F(FieldDataLinkTest, MemoAndTextFollowTheRecord) {
+    auto* memo = Add<TDBMemo>("mmName", "NAME", 10);
+    auto* text = Add<TDBText>("txtCode", "CODE", 200);
+    EXPECT_EQ(memo->Text(), "Pump");
+    EXPECT_EQ(text->Caption(), "EQ01");
+    cds.Next();
+    EXPECT_EQ(memo->Text(), "Fan");
+    EXPECT_EQ(text->Caption(), "EQ02");
+}
+
+TEST_F(FieldDataLinkTest, FreedSourceIsForgottenAndControlsReportTheirField) {
+    auto* code = Add<TDBEdit>("edCode", "CODE", 10);
+    const IDataControl& data = *code;
+    EXPECT_EQ(data.DataControlField(), cds.FindField("CODE"));
+    EXPECT_EQ(data.DataControlDataSet(), &cds);
+    Free(source);
+    source = nullptr;
+    EXPECT_EQ(code->DataLink().DataSourceComponent(), nullptr);
+    EXPECT_EQ(data.DataControlField(), nullptr);
+    EXPECT_EQ(code->Text(), "");
+    // Resources set DataSource and DataField by name; anything that is no data source is refused.
+    RegisterDbCtrlClasses();
+    auto* other = new TDBEdit(form);
+    EXPECT_THROW(SetObjectProp(code, "DataSource", other), EInvalidCast);
+    EXPECT_EQ(GetStrProp(code, "DataField"), "CODE");
+}
+
+}  // namespace
+}  // namespace tv::test
