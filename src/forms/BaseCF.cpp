@@ -9,6 +9,8 @@
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/DataControl.h"
 #include "platform/component/TypInfo.h"
+#include "platform/dbctrls/Pictures.h"
+#include "platform/grid/DBGrid.h"
 #include "platform/net/SocketConnection.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
@@ -351,8 +353,8 @@ bool TfrmBase::CheckRequired(TDataSet& ds) {
 void TfrmBase::BringFieldIntoView(TField& field) {
     TWinControl* focused = FocusedControl();
     const bool mainSet = BaseModule() && field.DataSet() == BaseModule()->cdsMain;
-    if (!mainSet && focused && IsGrid(focused) && IsPublishedProp(focused, "SelectedFieldName")) {
-        SetStrProp(focused, "SelectedFieldName", field.FieldName());
+    if (auto* grid = dynamic_cast<TwwDBGrid*>(focused); !mainSet && grid) {
+        grid->SetSelectedField(&field);
         return;
     }
     for (int i = 0; i < ComponentCount(); ++i) {
@@ -416,6 +418,14 @@ TMT_Doc& TfrmBase::CustomDoc() {
         customDoc_ = std::make_unique<TMT_Doc>(KlConverter);
     }
     return *customDoc_;
+}
+
+void TfrmBase::AfterConvert() {
+    TfrmRadical::AfterConvert();
+    // Menu texts were read in the form's code page of the moment; the conversion may have
+    // changed it after them.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* item = dynamic_cast<TMenuItem*>(Components(i))) item->SetCaption(std::string(item->Caption()));
 }
 
 // --- start-up and opening ---
@@ -695,7 +705,8 @@ void TfrmBase::DoF11Key(Word& key, TControl* control) {
     if (auto* data = dynamic_cast<IDataControl*>(control)) {
         ds = data->DataControlDataSet();
         if (TField* f = data->DataControlField()) fieldName = f->FieldName();
-        else if (IsPublishedProp(control, "SelectedFieldName")) fieldName = GetStrProp(control, "SelectedFieldName");
+        else if (auto* grid = dynamic_cast<TwwDBGrid*>(control); grid && grid->SelectedField())
+            fieldName = grid->SelectedField()->FieldName();
     }
     if (!ds || fieldName.empty()) return;
     const std::string fields = FieldSpecFields(StringReplaceAll(ItemFieldSpec, " ", ""), ds->Name());
@@ -799,7 +810,23 @@ void TfrmBase::MenuItem11Click(TObject*) {
 
 void TfrmBase::FormCreate(TObject* sender) {
     TfrmRadical::FormCreate(sender);
+    LoadToolPictures();
     ApplyRights();
+}
+
+void TfrmBase::LoadToolPictures() {
+    // Add, query, edit, delete, print, first, prior, next, last, refresh from the module's
+    // numbered pictures; Qt draws the disabled state of each from the picture itself.
+    const std::pair<TToolButton*, int> pictures[] = {{btnAdd, 17},   {btnQuery, 8},  {btnEdit, 19}, {btnDelete, 20},
+                                                     {btnPrint, 11}, {btnFirst, 13}, {btnPrior, 14}, {btnNext, 15},
+                                                     {btnLast, 16},  {btnReFresh, 21}};
+    for (const auto& [button, number] : pictures) {
+        QPixmap picture;
+        if (!button || !button->Button() || !LoadBmp(picture, number)) continue;
+        button->Button()->setIcon(QIcon(WithTransparentColor(picture)));
+        button->Button()->setIconSize(QSize(18, 18));
+        button->Button()->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 
 void TfrmBase::FormShow(TObject* sender) { TfrmRadical::FormShow(sender); }

@@ -110,6 +110,7 @@ public:
     void DoF11Key(Word& key, TControl* control) override;
     std::string GetHelpTopic(const std::string& key) override;
     void PrepareFields() override;
+    void AfterConvert() override;
     bool Initialize(const Variant& params) override;
     const TClassInfo* DataModuleClass() const override { return &TdmBase::StaticClass(); }
 
@@ -176,6 +177,7 @@ protected:
     // Shows a field: the page that holds its control, then the control's focus.
     void BringFieldIntoView(TField& field);
     void SetEnabledOf(TComponent* c, bool enabled);
+    void LoadToolPictures();
 
 private:
     TFormMode mode_ = fmBrowse;

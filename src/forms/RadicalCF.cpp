@@ -11,12 +11,14 @@
 #include "platform/component/DataControl.h"
 #include "platform/component/TypInfo.h"
 #include "platform/data/Field.h"
+#include "platform/grid/DBGrid.h"
 #include "platform/net/SocketConnection.h"
 #include "platform/os/Paths.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/WinControl.h"
+#include "platform/ui/Font.h"
 #include "res/RadicalCF.h"
 #include "runtime/LibSys.h"
 #include "runtime/VeltraneINI.h"
@@ -208,8 +210,14 @@ bool TfrmRadical::Initialize(const Variant& params) {
 
     LoadRights();
     ConvertCodePageOnce();
+    // The form's own font takes the converter's rule as its controls' fonts did, so that what
+    // reads the form's code page (its menus) reads the converted texts right.
+    if (GetConversionMode() != 0) TCodeConverter::ApplyFontRule(GetConversionMode(), *Font());
     ApplyLanguage(*this, true);
-    if (DataModule) ApplyLanguageToModule(*DataModule, true);
+    if (DataModule) {
+        ApplyLanguageToModule(*DataModule, true);
+        if (GetUICodePage() == "950" && GetConversionMode() != 0) ConvertModuleLabels();
+    }
 
     SetCaption(Brokers->GetProgramName() + "[" + Brokers->GetSysValue("KLB002") + "]");
     if (KlConverter) KlConverter->ConvertFormCaption(*this);
@@ -219,6 +227,17 @@ bool TfrmRadical::Initialize(const Variant& params) {
     if (!Trim(Brokers->GetReportProgram()).empty()) ReportProgram = Brokers->GetReportProgram();
     DatabaseCopy = Brokers->DatabaseName;
     return true;
+}
+
+void TfrmRadical::ConvertModuleLabels() {
+    // Field labels of the module's resource are GB; the audit fields' were converted when set.
+    for (int i = 0; i < DataModule->ComponentCount(); ++i)
+        if (auto* ds = dynamic_cast<TDataSet*>(DataModule->Components(i)))
+            for (int k = 0; k < ds->FieldCount(); ++k) {
+                TField& f = ds->Fields()[k];
+                if (!TdmRadical::IsAuditField(f.FieldName()))
+                    f.SetDisplayLabel(VarToStr(ToDisplay(Variant(f.DisplayLabel()))));
+            }
 }
 
 void TfrmRadical::LoadClientSettings() {
@@ -368,13 +387,10 @@ std::string TfrmRadical::GetHelpTopic(const std::string& key) {
                 !fieldPart(f->FieldName()).empty())
                 return key + "1" + fieldPart(f->FieldName());
     }
-    if (IsInGrid(control)) {
-        for (TControl* c = control; c; c = c->Parent())
-            if (IsGrid(c) && IsPublishedProp(c, "SelectedFieldName")) {
-                const std::string name = GetStrProp(c, "SelectedFieldName");
-                if (name.size() >= 5) return key + "2" + name.substr(2, 3);
-            }
-    }
+    for (TControl* c = control; c; c = c->Parent())
+        if (auto* grid = dynamic_cast<TwwDBGrid*>(c))
+            if (TField* f = grid->SelectedField(); f && f->FieldName().size() >= 5)
+                return key + "2" + f->FieldName().substr(2, 3);
     return topic;
 }
 

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/ControlClasses.h"
+#include "controls/FDBGrid.h"
 #include "data/SingleCD.h"
+#include "platform/grid/GridClasses.h"
 #include "forms/BaseCF.h"
 #include "module/MessageBridge.h"
 #include "platform/dbctrls/DBEdit.h"
@@ -59,6 +62,7 @@ public:
                                            .Field("edTK003", &T::edTK003)
                                            .Field("edTK009", &T::edTK009)
                                            .Field("edCREATOR", &T::edCREATOR)
+                                           .Field("gdHead", &T::gdHead)
                                            .Build();
         return info;
     }
@@ -67,6 +71,7 @@ public:
     TdmBrowseTest* Module() const { return static_cast<TdmBrowseTest*>(DataModule); }
 
     TDBEdit *edTK001 = nullptr, *edTK003 = nullptr, *edTK009 = nullptr, *edCREATOR = nullptr;
+    TFDBGrid* gdHead = nullptr;
     int lookups = 0;
 
     bool DoSave() override {
@@ -95,6 +100,7 @@ public:
         if (!Module()) return;
         for (TDBEdit* e : {edTK001, edTK003, edTK009, edCREATOR})
             if (e) e->DataLink().SetDataSourceComponent(Module()->dsMain);
+        if (gdHead) gdHead->SetDataSourceComponent(Module()->dsMain);
         if (TComponent* e = FindComponent("edTK002"))
             static_cast<TDBEdit*>(e)->DataLink().SetDataSourceComponent(Module()->dsMain);
     }
@@ -110,6 +116,9 @@ protected:
         if (this->IsSkipped()) return;
         RegisterDataComponentClasses();
         RegisterDbCtrlClasses();
+        RegisterGridClasses();
+        RegisterControlClasses();
+        RegisterClass(TFDBGrid::StaticClass());
         UseCodePages(936, "936");
         InstallCodedMessages();
         previous_ = SetCodedMessageHandler(
