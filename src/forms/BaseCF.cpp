@@ -629,6 +629,8 @@ bool TfrmBase::DoCancel(bool ask) {
         if (result && CloseAfterSave) {
             ReturnValue = Variant();
             ds.Close();
+            // The commands were set for the open list.
+            UpdateCommandState();
         }
         if (ds.Active()) ApplyRecordRights(ds);
     }

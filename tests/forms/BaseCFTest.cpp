@@ -260,6 +260,25 @@ TEST_P(BaseCFTest, RecordRightsFollowTheRecordsCreatorAndGroup) {
     }
 }
 
+// Opened by the host for one edit, a cancelled edit closes the list and hands nothing back.
+TEST_P(BaseCFTest, AHostsSingleEditEndsWithTheCancel) {
+    TfrmTestBrowse* f = OpenForm();
+    f->CloseAfterSave = true;
+    f->ReturnValue = Variant("pending");
+    ToOpenDocument(f);
+    SendKey(*f, VK_F7);
+    ASSERT_EQ(f->GetFormMode(), fmEdit);
+    dialogs.Answer(mrOk);
+    SendKey(*f, VK_ESCAPE);
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"C 000002"});
+    EXPECT_EQ(f->GetFormMode(), fmBrowse);
+    EXPECT_FALSE(Main(f).Active());
+    EXPECT_TRUE(f->ReturnValue.IsEmpty());
+    // With the list closed nothing can be edited, deleted or walked.
+    EXPECT_FALSE(f->btnEdit->Enabled());
+    EXPECT_FALSE(f->btnNext->Enabled());
+}
+
 TEST_P(BaseCFTest, AnEmptyResultLeavesOnlyAddAndQuery) {
     TfrmTestBrowse* f = OpenForm();
     f->RunQuery(Main(f), "1=2", "");
