@@ -1,0 +1,604 @@
+#include "forms/SingleCF.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+#include "data/SingleCD.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/DataControl.h"
+#include "platform/component/TypInfo.h"
+#include "platform/dbctrls/DBMemo.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Strings.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/SpeedButton.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/Format.h"
+#include "platform/ui/ToolBar.h"
+#include "res/SingleCF.h"
+#include "runtime/LibSys.h"
+
+namespace tv {
+
+namespace {
+
+bool IsEditing(const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; }
+
+bool IsNumeric(const TField* f) {
+    if (!f) return false;
+    switch (f->DataType()) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftLargeint: return true;
+    default: return false;
+    }
+}
+
+// The field a control edits: a data-aware control's field, a grid's selected one.
+TField* FieldOfControl(TControl* control) {
+    if (auto* grid = dynamic_cast<TwwDBGrid*>(control)) return grid->SelectedField();
+    if (auto* data = dynamic_cast<IDataControl*>(control)) return data->DataControlField();
+    return nullptr;
+}
+
+bool IsInside(const TControl* control, const TWinControl* parent) {
+    for (const TControl* c = control; c; c = c->Parent())
+        if (c == parent) return true;
+    return false;
+}
+
+}  // namespace
+
+const TClassInfo& TfrmSingle::StaticClass() {
+    using T = TfrmSingle;
+    static const TClassInfo info = ClassBuilder<T>("TfrmSingle", &TfrmBase::StaticClass())
+                                       .Resource(res::SingleCF)
+                                       .Field("pnlHead", &T::pnlHead)
+                                       .Field("pgHead", &T::pgHead)
+                                       .Field("tbsHead1", &T::tbsHead1)
+                                       .Field("tbsUDF", &T::tbsUDF)
+                                       .Field("tbsBrowse", &T::tbsBrowse)
+                                       .Field("gdHead", &T::gdHead)
+                                       .Field("btnOK", &T::btnOK)
+                                       .Field("btnCancel", &T::btnCancel)
+                                       .Field("miOK", &T::miOK)
+                                       .Field("miCancel", &T::miCancel)
+                                       .Field("miPreview", &T::miPreview)
+                                       .Field("miPrint", &T::miPrint)
+                                       .Field("miVoucherFormats", &T::miVoucherFormats)
+                                       .Field("miExport", &T::miExport)
+                                       .Field("miTable2Excel", &T::miTable2Excel)
+                                       .Field("miTable2Excel2", &T::miTable2Excel2)
+                                       .Field("P1", &T::P1)
+                                       .Field("miBBPrint", &T::miBBPrint)
+                                       .Field("miBBSelectAll", &T::miBBSelectAll)
+                                       .Field("miBBUnSelectAll", &T::miBBUnSelectAll)
+                                       .Field("miTools", &T::miTools)
+                                       .Field("miCacl", &T::miCacl)
+                                       .Field("miOptions", &T::miOptions)
+                                       .Method("miOKClick", &T::miOKClick)
+                                       .Method("miCancelClick", &T::miCancelClick)
+                                       .Method("miPrintClick", &T::miPrintClick)
+                                       .Method("miPreviewClick", &T::miPreviewClick)
+                                       .Method("miTable2ExcelClick", &T::miTable2ExcelClick)
+                                       .Method("miTable2Excel2Click", &T::miTable2Excel2Click)
+                                       .Method("P1Click", &T::P1Click)
+                                       .Method("miBBPrintClick", &T::miBBPrintClick)
+                                       .Method("miBBSelectAllClick", &T::miBBSelectAllClick)
+                                       .Method("miBBUnSelectAllClick", &T::miBBUnSelectAllClick)
+                                       .Method("miCaclClick", &T::miCaclClick)
+                                       .Method("pgHeadChange", &T::pgHeadChangeEvent)
+                                       .Method("gdHeadDblClick", &T::gdHeadDblClick)
+                                       .Method("FormResize", &T::FormResize)
+                                       .Method("FormShow", &T::FormShow)
+                                       .Method("FormClose", &T::FormClose)
+                                       .Method("FormKeyDown", &T::FormKeyDown)
+                                       .Method("FormKeyPress", &T::FormKeyPress)
+                                       .Build();
+    return info;
+}
+
+TfrmSingle::TfrmSingle(TComponent* owner) : TfrmBase(owner) {}
+TfrmSingle::~TfrmSingle() = default;
+
+TdmSingle* TfrmSingle::SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
+
+// --- pages ---
+
+int TfrmSingle::PageIndexOf(TTabSheet* page) const {
+    if (!pgHead || !page) return -1;
+    for (int i = 0; i < pgHead->PageCount(); ++i)
+        if (pgHead->Pages(i) == page) return i;
+    return -1;
+}
+
+void TfrmSingle::ShowPage(int index) {
+    if (pgHead && index >= 0 && index < pgHead->PageCount()) pgHead->SetActivePageIndex(index);
+}
+
+int TfrmSingle::DetailPageCount() const {
+    if (!pgHead) return 0;
+    int n = pgHead->PageCount();
+    if (n > 0 && pgHead->Pages(n - 1) == tbsBrowse) --n;
+    if (n > 0 && pgHead->Pages(n - 1) == tbsUDF) --n;
+    return n;
+}
+
+void TfrmSingle::pgHeadChange(TObject*) {
+    if (!pgHead || changingPage_) return;
+    TTabSheet* now = pgHead->ActivePage();
+    const int index = PageIndexOf(now);
+    bool back = false;
+    if (BaseModule() && GetFormMode() != fmBrowse && now == tbsBrowse && FocusPageOne) back = true;
+    // Pages 1..14 that the user's rights lock.
+    if (index >= 1 && index <= 14 && HasRight(15 + index)) back = true;
+    if (back && previousPage_ != index) {
+        changingPage_ = true;
+        ShowPage(previousPage_);
+        changingPage_ = false;
+        return;
+    }
+    previousPage_ = index;
+}
+
+void TfrmSingle::StepPage(bool forward) {
+    if (!pgHead || pgHead->PageCount() == 0) return;
+    TdmBase* dm = BaseModule();
+    const bool editing = dm && IsEditing(*dm->cdsMain);
+    const int count = pgHead->PageCount();
+    int current = pgHead->ActivePageIndex();
+    int next = current;
+    for (int step = 0; step < count; ++step) {
+        next = (next + (forward ? 1 : count - 1)) % count;
+        TTabSheet* page = pgHead->Pages(next);
+        if (!page->TabVisible()) continue;
+        if (editing && page == tbsBrowse) {
+            // While typing, the browse list is no page to go to: forward wraps to page 0,
+            // backward from page 0 goes to the last detail page.
+            if (forward) next = 0;
+            else continue;
+        }
+        break;
+    }
+    if (next != current) ShowPage(next);
+    pgHeadChange(pgHead);
+}
+
+int TfrmSingle::PageEndingWith(const TWinControl* control) const {
+    if (!control) return -1;
+    for (int i = 0; i < LastControls.Count(); ++i)
+        if (!LastControls.Strings(i).empty() && SameText(LastControls.Strings(i), control->Name())) return i;
+    return -1;
+}
+
+void TfrmSingle::FocusNextControl() {
+    char enter = '\r';
+    TfrmRadical::FormKeyPress(this, enter);
+}
+
+// --- mode and commands ---
+
+void TfrmSingle::ShowModeText(int kind) {
+    const bool entering = kind != 1;
+    if (pgHead) {
+        const int pages = pgHead->PageCount();
+        for (int i = 0; i < ComponentCount(); ++i) {
+            auto* button = dynamic_cast<TSpeedButton*>(Components(i));
+            if (!button) continue;
+            bool onHeader = pnlHead && IsInside(button, pnlHead);
+            for (int p = 0; p + 1 < pages && !onHeader; ++p) onHeader = IsInside(button, pgHead->Pages(p));
+            if (onHeader) button->SetEnabled(entering);
+        }
+        // Key fields are typed in Add only.
+        if (TdmBase* dm = BaseModule())
+            for (const std::string& raw : SplitString(dm->KeyFields, ',')) {
+                std::string name = Trim(raw);
+                name = name.substr(0, name.find(' '));
+                for (int i = 0; i < ComponentCount(); ++i) {
+                    auto* data = dynamic_cast<IDataControl*>(Components(i));
+                    auto* control = dynamic_cast<TControl*>(Components(i));
+                    if (!data || !control || dynamic_cast<TwwDBGrid*>(control)) continue;
+                    if (data->DataControlField() && data->DataControlDataSet() == dm->cdsMain &&
+                        SameText(data->DataControlField()->FieldName(), name))
+                        control->SetEnabled(kind != 2);
+                }
+            }
+        for (int k = 0; k < pages; ++k) {
+            TTabSheet* page = pgHead->Pages(k);
+            if (k == pages - 1) page->SetEnabled(!entering);
+            else if (k <= 14) page->SetEnabled(HasRight(k) && entering);
+        }
+    }
+    if (pnlHead) pnlHead->SetEnabled(HasRight(0) && entering);
+    TfrmBase::ShowModeText(kind);
+}
+
+void TfrmSingle::UpdateCommandState() {
+    TfrmBase::UpdateCommandState();
+    TdmSingle* dm = SingleModule();
+    if (!dm || !dm->cdsMain) return;
+    TClientDataSet& ds = *dm->cdsMain;
+    const bool hasRecords = ds.Active() && !ds.IsEmpty();
+    const bool browse = GetFormMode() == fmBrowse;
+    if (btnPrint) {
+        btnPrint->SetEnabled(btnPrint->Enabled() && !Trim(ReportProgram).empty() && browse && hasRecords && CanPrint &&
+                             ((Rights >> 4) & 1u));
+        for (TMenuItem* item : {miPrint, miPreview, miVoucherFormats})
+            if (item) item->SetEnabled(btnPrint->Enabled());
+    }
+    for (TComponent* c : std::initializer_list<TComponent*>{static_cast<TComponent*>(btnOK), miOK, btnCancel, miCancel}) SetEnabledOf(c, !browse);
+    const bool exportable = hasRecords && !IsEditing(ds) && CanPrint;
+    for (TMenuItem* item : {miTable2Excel, miTable2Excel2})
+        if (item) item->SetEnabled(exportable);
+    UpdateBatchMenu();
+    if (tbsBrowse) tbsBrowse->SetTabVisible(browse);
+}
+
+void TfrmSingle::UpdateBatchMenu() {
+    if (!miBBPrint) return;
+    miBBPrint->SetEnabled(btnPrint && btnPrint->Enabled() && !Trim(ReportProgram).empty());
+    const bool select = GetFormMode() == fmBrowse && miBBPrint->Enabled();
+    if (miBBSelectAll) miBBSelectAll->SetEnabled(select);
+    if (miBBUnSelectAll) miBBUnSelectAll->SetEnabled(select);
+    if (TdmSingle* dm = SingleModule(); dm && dm->ShowMultiSelect != select) dm->ShowMultiSelectColumn(select);
+}
+
+bool TfrmSingle::DoAdd(bool prepare) {
+    TdmSingle* dm = SingleModule();
+    if (prepare && dm) dm->ClearKeptValues();
+    ShowPage(0);
+    if (!TfrmBase::DoAdd(prepare)) return false;
+    if (FirstAddControl && FirstAddControl->CanFocus()) FirstAddControl->SetFocus();
+    return true;
+}
+
+bool TfrmSingle::DoEdit() {
+    if (FocusPageOne || (pgHead && pgHead->ActivePage() == tbsBrowse)) ShowPage(0);
+    if (!TfrmBase::DoEdit()) return false;
+    if (FirstEditControl && FirstEditControl->CanFocus()) FirstEditControl->SetFocus();
+    return true;
+}
+
+bool TfrmSingle::DoSave() {
+    TdmSingle* dm = SingleModule();
+    if (!dm) return false;
+    TClientDataSet& ds = *dm->cdsMain;
+    const bool adding = GetFormMode() == fmAdd;
+    bool result = false;
+    try {
+        if (IsEditing(ds)) ds.Post();
+        if (adding) dm->BeforeSaveNew();
+        result = dm->ApplyChanges(ds);
+    } catch (const EAbort&) {
+        // A field or record check refused the post and said why; the typing stays.
+        result = false;
+        LastSaveFailed = true;
+        return false;
+    }
+    if (result) {
+        if (CloseAfterSave) {
+            SetFormMode(fmBrowse);
+            Close();
+        } else if (KeepOnAdd && adding) {
+            DoAdd(false);
+        } else {
+            SetFormMode(fmBrowse);
+        }
+    } else {
+        Brokers->ShowCodedMessage("E", "000008");
+        if (ds.Active() && !IsEditing(ds)) ds.Edit();
+    }
+    LastSaveFailed = !result;
+    return result;
+}
+
+bool TfrmSingle::DoCancel(bool ask) { return TfrmBase::DoCancel(ask); }
+
+bool TfrmSingle::CheckRequired(TDataSet& ds) {
+    TdmBase* dm = BaseModule();
+    if (dm && &ds == static_cast<TDataSet*>(dm->cdsMain) && IsEditing(ds) && GetFormMode() != fmBrowse) {
+        if (TField* f = FindEmptyRequired(ds, "cdsMain:" + StringReplaceAll(dm->KeyFields, " ", ""))) {
+            Brokers->ShowCodedMessage("E", "000003", {f->DisplayLabel()});
+            BringFieldIntoView(*f);
+            return false;
+        }
+    }
+    return TfrmBase::CheckRequired(ds);
+}
+
+bool TfrmSingle::CheckHeadRecord() {
+    TdmBase* dm = BaseModule();
+    return !dm || !dm->cdsMain || CheckRequired(*dm->cdsMain);
+}
+
+void TfrmSingle::AssignDocumentNumber(std::string& number) {
+    number = "unknown";
+    TdmSingle* dm = SingleModule();
+    if (!dm) return;
+    try {
+        std::string date;
+        TField* f = dm->DocumentDateField.empty() ? nullptr : dm->cdsMain->FindField(dm->DocumentDateField);
+        if (f) dm->DateFieldGetText(*f, date, true);
+        else date = FormatDateTime("yyyymmdd", Now());
+        number = Brokers->QueryMaxSeq(*dm->cdsMain, dm->MainTable, Variant(date),
+                                      StringReplaceAll(dm->KeyFields, " ", "") + ",");
+    } catch (const std::exception& e) {
+        WriteAlertLog("SingleCF-Number", e.what(), "D");
+        number = "unknown";
+    }
+    if (number == "unknown") Brokers->ShowCodedMessage("E", "000033");
+}
+
+std::string TfrmSingle::AssignDocumentNumber() {
+    std::string number;
+    AssignDocumentNumber(number);
+    return number;
+}
+
+TField* TfrmSingle::FieldOfTable(const std::string& table, const std::string& field) {
+    TdmBase* dm = BaseModule();
+    if (!dm || !SameText(Trim(table), Trim(Brokers->GetServerValue("M11_TABLE")))) return nullptr;
+    return dm->cdsMain->FindField(field);
+}
+
+bool TfrmSingle::AddWithData(const Variant& value) {
+    CloseAfterSave = true;
+    if (TdmSingle* dm = SingleModule()) dm->DefaultValues = value;
+    return DoAdd(true);
+}
+
+bool TfrmSingle::EditWithData(const Variant& value) {
+    CloseAfterSave = true;
+    if (TdmSingle* dm = SingleModule()) dm->DefaultValues = value;
+    return DoEdit();
+}
+
+void TfrmSingle::GetVoucherKey(std::string& key) {
+    key.clear();
+    TdmBase* dm = BaseModule();
+    if (!dm || !dm->cdsMain->Active()) return;
+    const auto keys = SplitString(dm->KeyFields, ',');
+    if (!keys.empty())
+        if (TField* f = dm->cdsMain->FindField(Trim(keys[0]))) key = f->AsString();
+}
+
+// --- opening and start-up ---
+
+void TfrmSingle::OpenForm() {
+    if (gdHead && BaseModule() && !gdHead->DataSourceComponent()) gdHead->SetDataSourceComponent(BaseModule()->dsMain);
+    TfrmBase::OpenForm();
+    ShowPage(0);
+    LastControls.Clear();
+    FinalControl = nullptr;
+    if (pgHead) CollectLastControls(*pgHead, LastControls, FinalControl);
+}
+
+void TfrmSingle::PrepareFields() {
+    TfrmBase::PrepareFields();
+    if (tbsUDF) tbsUDF->SetTabVisible(false);
+}
+
+void TfrmSingle::StartUp() {
+    if (StartAction == 0) StartAction = RunMode;
+    TfrmBase::StartUp();
+    TdmSingle* dm = SingleModule();
+    if (!dm) return;
+    if (!Trim(PassCondition).empty() && StartAction != 11) {
+        try {
+            RunQuery(*dm->cdsMain, PassCondition, "");
+        } catch (const std::exception& e) {
+            WriteAlertLog("Class BaseCF-476", e.what(), "D");
+            throw;
+        }
+    }
+    AfterQueryFormReady();
+    const std::string condition = std::exchange(PassCondition, {});
+    switch (StartAction) {
+    case 1: DoAdd(true); break;
+    case 3: DoEdit(); break;
+    case 5: PrintPreview = false; DoPrint(); break;
+    case 7: AddWithData(PassValue); break;
+    case 8: EditWithData(PassValue); break;
+    default: break;
+    }
+}
+
+// --- calculator ---
+
+bool TfrmSingle::RunCalculator(TWinControl* control) {
+    if (!control) return false;
+    TField* field = FieldOfControl(control);
+    std::string text;
+    if (field) {
+        try {
+            text = field->DisplayText();
+        } catch (const std::exception&) {
+            text = control->Text();
+        }
+    } else {
+        text = control->Text();
+    }
+    const std::string answer = Trim(Brokers->ShowCalculator(text));
+    if (answer.empty()) return true;
+    if (field) {
+        if (field->ReadOnly() || !control->Enabled()) return true;
+        if (IsPublishedProp(control, "ReadOnly") && GetPropValue(control, "ReadOnly").AsBoolean()) return true;
+        TDataSet* ds = field->DataSet();
+        if (!ds || !ds->Active()) return true;
+        if (!IsEditing(*ds)) {
+            if (GetFormMode() == fmBrowse) return true;
+            ds->Edit();
+        }
+        std::string value = answer;
+        const std::string edit = field->AsString();
+        if (!edit.empty() && edit.back() == '%' && edit != field->DisplayText())
+            value = FloatToStr(StrToFloat(answer) * 100);
+        SetFieldValue(field, value);
+    } else if (auto* edit = dynamic_cast<TEdit*>(control); edit && !edit->ReadOnly() && control->Enabled()) {
+        edit->SetText(answer);
+    }
+    return true;
+}
+
+// --- handlers ---
+
+void TfrmSingle::miOKClick(TObject*) { DoSave(); }
+void TfrmSingle::miCancelClick(TObject*) { DoCancel(true); }
+
+void TfrmSingle::miPrintClick(TObject*) {
+    PrintPreview = false;
+    DoPrint();
+}
+
+void TfrmSingle::miPreviewClick(TObject*) {
+    PrintPreview = true;
+    DoPrint();
+    PrintPreview = false;
+}
+
+void TfrmSingle::miTable2ExcelClick(TObject*) {
+    if (TdmSingle* dm = SingleModule()) dm->ExportQueryToExcel(dm->cdsMain, dm->cdsMain, true);
+}
+
+void TfrmSingle::miTable2Excel2Click(TObject*) {
+    if (TdmSingle* dm = SingleModule()) dm->ExportGridToExcel(dm->cdsMain, dm->cdsMain);
+}
+
+void TfrmSingle::P1Click(TObject*) { UpdateBatchMenu(); }
+
+void TfrmSingle::miBBPrintClick(TObject*) {
+    TdmBase* dm = BaseModule();
+    if (!gdHead || !dm || gdHead->SelectedList().empty()) return;
+    TClientDataSet& ds = *dm->cdsMain;
+    const std::vector<TBookmark> rows = gdHead->SelectedList();
+    ds.DisableControls();
+    try {
+        for (const TBookmark& row : rows) {
+            ds.GotoBookmark(row);
+            DoPrint();
+        }
+    } catch (...) {
+        ds.EnableControls();
+        throw;
+    }
+    gdHead->UnselectAll();
+    ds.EnableControls();
+}
+
+void TfrmSingle::miBBSelectAllClick(TObject*) {
+    TdmBase* dm = BaseModule();
+    if (!gdHead || !dm) return;
+    if (tbsBrowse) pgHead->SetActivePage(tbsBrowse);
+    const bool fetch = std::exchange(dm->FetchOnScroll, false);
+    try {
+        gdHead->SelectAll();
+    } catch (...) {
+        dm->FetchOnScroll = fetch;
+        throw;
+    }
+    dm->FetchOnScroll = fetch;
+}
+
+void TfrmSingle::miBBUnSelectAllClick(TObject*) {
+    if (gdHead) gdHead->UnselectAll();
+}
+
+void TfrmSingle::miCaclClick(TObject*) { RunCalculator(FocusedControl()); }
+
+void TfrmSingle::gdHeadDblClick(TObject*) {
+    if (pgHead && GetFormMode() == fmBrowse) {
+        ShowPage(0);
+        pgHeadChange(pgHead);
+    }
+}
+
+void TfrmSingle::FormResize(TObject* sender) {
+    TfrmRadical::FormResize(sender);
+    if (Status && Status->Panel(1) && Width() > 290) Status->Panel(1)->SetWidth(Width() - 290);
+}
+
+void TfrmSingle::FormShow(TObject* sender) {
+    TfrmBase::FormShow(sender);
+    if (CloseAfterShow && Widget()) QTimer::singleShot(0, Widget(), [this] { Close(); });
+}
+
+void TfrmSingle::FormClose(TObject* sender, TCloseAction& action) {
+    TfrmBase::FormClose(sender, action);
+    action = caFree;
+    ReturnCode = StartAction == 7 || StartAction == 8 ? 1 : 2;
+}
+
+void TfrmSingle::FormKeyDown(TObject* sender, Word& key, TShiftState shift) {
+    TdmBase* dm = BaseModule();
+    if (dm && pgHead) {
+        const bool ctrl = shift == TShiftState{ssCtrl};
+        const bool ctrlShift = shift == TShiftState{ssCtrl, ssShift};
+        if ((ctrlShift && key == VK_TAB) || (ctrl && key == VK_PRIOR)) {
+            key = 0;
+            if (IsEditing(*dm->cdsMain) && pgHead->ActivePageIndex() == 0) {
+                int last = DetailPageCount() - 1;
+                while (last > 0 && !pgHead->Pages(last)->TabVisible()) --last;
+                ShowPage(last);
+                pgHeadChange(pgHead);
+            } else {
+                StepPage(false);
+            }
+            return;
+        }
+        if ((ctrl && key == VK_TAB) || (ctrl && key == VK_NEXT)) {
+            key = 0;
+            StepPage(true);
+            return;
+        }
+        if (key == VK_RETURN && shift == TShiftState{} && IsGrid(FocusedControl()) && pgHead->ActivePage() == tbsBrowse &&
+            FocusedControl() == gdHead) {
+            key = 0;
+            ShowPage(0);
+            pgHeadChange(pgHead);
+            return;
+        }
+    }
+    TfrmBase::FormKeyDown(sender, key, shift);
+}
+
+void TfrmSingle::FormKeyPress(TObject* sender, char& key) {
+    TWinControl* control = FocusedControl();
+    TdmBase* dm = BaseModule();
+    if (!control || !dm) {
+        TfrmRadical::FormKeyPress(sender, key);
+        return;
+    }
+    if (key == '+' || key == '*' || key == '/') {
+        TControl* owner = control;
+        while (owner && !dynamic_cast<IDataControl*>(owner)) owner = owner->Parent();
+        if (IsNumeric(FieldOfControl(owner))) {
+            key = 0;
+            RunCalculator(static_cast<TWinControl*>(owner));
+            return;
+        }
+    }
+    if (key == '\r' && !dynamic_cast<TMemo*>(control) && dm->cdsMain->State() != dsBrowse && !IsInGrid(control)) {
+        key = 0;
+        if (control == FinalControl) {
+            DoSave();
+            return;
+        }
+        if (PageEndingWith(control) >= 0) {
+            StepPage(true);
+            FocusNextControl();
+            return;
+        }
+        FocusNextControl();
+        return;
+    }
+    TfrmRadical::FormKeyPress(sender, key);
+}
+
+}  // namespace tv
