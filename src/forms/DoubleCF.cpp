@@ -1,6 +1,8 @@
 #include "forms/DoubleCF.h"
 
 #include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include "controls/FDBGrid.h"
@@ -435,6 +437,10 @@ void TfrmDouble::ShowAttachments() {
 // --- opening ---
 
 void TfrmDouble::OpenForm() {
+    SetToolPicture(btnAttach, 38);
+    // The lines' only page shows without a tab.
+    if (pgBody && pgBody->Tabs())
+        if (auto* bar = pgBody->Tabs()->findChild<QTabBar*>()) bar->hide();
     TdmDouble* dm = DoubleModule();
     if (gdBody1 && dm && !gdBody1->DataSourceComponent()) gdBody1->SetDataSourceComponent(dm->dsBody1);
     TfrmSingle::OpenForm();

@@ -1,6 +1,9 @@
 #include "forms/SingleCF.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include "platform/component/DataControl.h"
 #include "platform/component/TypInfo.h"
 #include "platform/dbctrls/DBMemo.h"
+#include "platform/dbctrls/Pictures.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Edit.h"
@@ -96,6 +100,7 @@ const TClassInfo& TfrmSingle::StaticClass() {
                                        .Method("miCaclClick", &T::miCaclClick)
                                        .Method("pgHeadChange", &T::pgHeadChangeEvent)
                                        .Method("gdHeadDblClick", &T::gdHeadDblClick)
+                                       .Method("FormCreate", &T::FormCreate)
                                        .Method("FormResize", &T::FormResize)
                                        .Method("FormShow", &T::FormShow)
                                        .Method("FormClose", &T::FormClose)
@@ -517,6 +522,21 @@ void TfrmSingle::gdHeadDblClick(TObject*) {
         ShowPage(0);
         pgHeadChange(pgHead);
     }
+}
+
+void TfrmSingle::SetToolPicture(TToolButton* button, int number) {
+    QPixmap picture;
+    if (!button || !button->Button() || !LoadBmp(picture, number)) return;
+    button->Button()->setIcon(QIcon(WithTransparentColor(picture)));
+    button->Button()->setIconSize(QSize(18, 18));
+    button->Button()->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void TfrmSingle::FormCreate(TObject* sender) {
+    TfrmBase::FormCreate(sender);
+    // Save and cancel beside the base commands: the module's save and undo pictures.
+    SetToolPicture(btnOK, 3);
+    SetToolPicture(btnCancel, 9);
 }
 
 void TfrmSingle::FormResize(TObject* sender) {

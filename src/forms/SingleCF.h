@@ -103,6 +103,7 @@ public:
     void miCaclClick(TObject* sender);
     void pgHeadChangeEvent(TObject* sender) { pgHeadChange(sender); }
     void gdHeadDblClick(TObject* sender);
+    void FormCreate(TObject* sender);
     void FormResize(TObject* sender);
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
@@ -110,6 +111,8 @@ public:
     void FormKeyPress(TObject* sender, char& key);
 
 protected:
+    // A tool button drawn with the module's numbered picture instead of its caption.
+    static void SetToolPicture(TToolButton* button, int number);
     // The detail pages: all but the trailing browse and user-defined pages.
     int DetailPageCount() const;
     // Moves the focus to the page after (or before) the current one, as Ctrl+Tab does.
