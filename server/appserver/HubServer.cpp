@@ -3,6 +3,7 @@
 #include "ClientFragment.h"
 #include "ColorProvider.h"
 #include "DocumentProvider.h"
+#include "DocumentStore.h"
 #include "LookupProvider.h"
 #include "SchemeProvider.h"
 #include "platform/text/CodePage.h"
@@ -28,6 +29,7 @@ THubServer::THubServer(StorageFactory storage) : TAutoObject("HubSrv1.Class1"), 
     AddMethod("SvrData", [this](Args&) { return Variant(Need().ServerValues()); }, 0);
     AddMethod("WhatIs", [this](Args& a) { return WhatIs(Arg(a, 0)); }, 1);
     AddMethod("GetFormat", [this](Args& a) { return GetFormat(Arg(a, 0), Arg(a, 1)); }, 2);
+    AddMethod("CheckOutDocument", [this](Args& a) { return CheckOutDocument(Arg(a, 0), Arg(a, 1)); }, 2);
     AddMethod("GetRecCount", [this](Args&) { return Variant(Need().recordCount); }, 0);
     AddMethod("GetBaseLimitedRecs",
               [this](Args& a) { return BaseLimitedRecs(Arg(a, 0), Arg(a, 1), a[2].IsBlank() ? 0 : a[2].AsInteger()); }, 3);
@@ -97,7 +99,18 @@ Variant THubServer::WhatIs(const std::string& what) {
     if (SameText(what, "SQLTYPE")) return Variant(c.db().SqlDialect());
     if (SameText(what, "TODAY")) return Variant(ServerToday());
     if (SameText(what, "SEQNO")) return Variant(c.seqNo);
+    if (SameText(what, "COMPANY")) return Variant(c.Session().company);
     throw EServerError("WhatIs: unknown item " + what);
+}
+
+Variant THubServer::CheckOutDocument(const std::string& company, const std::string& document) {
+    HubConnection& c = Need();
+    if (!SameText(company, c.Session().company))
+        throw EServerError("CheckOutDocument: not the company of this connection");
+    std::string bytes;
+    if (!ReadStoredDocument(c.Session().company, document, bytes))
+        throw EServerError("CheckOutDocument: no such document in the store");
+    return Variant::FromBytes(bytes);
 }
 
 Variant THubServer::GetFormat(const std::string& company, const std::string& program) {

@@ -32,6 +32,9 @@ private:
     HubConnection& Need();
     Variant WhatIs(const std::string& what);
     Variant GetFormat(const std::string& company, const std::string& program);
+    // The company's stored document as a byte array; refuses another company and any name
+    // outside the store.
+    Variant CheckOutDocument(const std::string& company, const std::string& document);
     Variant BaseLimitedRecs(const std::string& prefix, const std::string& condition, int count);
 
     StorageFactory storage_;

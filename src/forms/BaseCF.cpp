@@ -629,6 +629,8 @@ bool TfrmBase::DoCancel(bool ask) {
         if (result && CloseAfterSave) {
             ReturnValue = Variant();
             ds.Close();
+            // The commands were set for the open list.
+            UpdateCommandState();
         }
         if (ds.Active()) ApplyRecordRights(ds);
     }
@@ -650,13 +652,17 @@ bool TfrmBase::ViewItemDocument() {
     if (!f) return true;
     Variant values;
     if (!Brokers->CheckValue("INVMB", "12", VarArrayOf({f->AsString()}), values) || !values.IsArray()) return true;
+    // The broker hands the check's values from the first one on: document, version, name.
     const auto value = [&values](int i) {
-        return i <= values.HighBound(1) ? values[i] : Variant(std::string());
+        const int at = values.LowBound(1) + i;
+        return at <= values.HighBound(1) ? values[at] : Variant(std::string());
     };
-    if (VarToStr(value(1)).empty()) return true;
+    if (VarToStr(value(0)).empty()) return true;
     try {
         Variant vault(CreateOleObject("DocVaultC.DocVaultClass1"));
-        std::vector<Variant> args{Variant(Brokers->UserID), Variant("R"), value(1), value(2), Variant(std::string())};
+        // The document comes over the user's own connection, as the rest of the form's data.
+        vault.Set("AppServer", dm->AppServer);
+        std::vector<Variant> args{Variant(Brokers->UserID), Variant("R"), value(0), value(1), Variant(std::string())};
         const Variant answer = vault.CallRef("CheckOut", args);
         if (answer.AsInteger() >= 0) {
             const Variant& out = args[4];

@@ -260,6 +260,25 @@ TEST_P(BaseCFTest, RecordRightsFollowTheRecordsCreatorAndGroup) {
     }
 }
 
+// Opened by the host for one edit, a cancelled edit closes the list and hands nothing back.
+TEST_P(BaseCFTest, AHostsSingleEditEndsWithTheCancel) {
+    TfrmTestBrowse* f = OpenForm();
+    f->CloseAfterSave = true;
+    f->ReturnValue = Variant("pending");
+    ToOpenDocument(f);
+    SendKey(*f, VK_F7);
+    ASSERT_EQ(f->GetFormMode(), fmEdit);
+    dialogs.Answer(mrOk);
+    SendKey(*f, VK_ESCAPE);
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"C 000002"});
+    EXPECT_EQ(f->GetFormMode(), fmBrowse);
+    EXPECT_FALSE(Main(f).Active());
+    EXPECT_TRUE(f->ReturnValue.IsEmpty());
+    // With the list closed nothing can be edited, deleted or walked.
+    EXPECT_FALSE(f->btnEdit->Enabled());
+    EXPECT_FALSE(f->btnNext->Enabled());
+}
+
 TEST_P(BaseCFTest, AnEmptyResultLeavesOnlyAddAndQuery) {
     TfrmTestBrowse* f = OpenForm();
     f->RunQuery(Main(f), "1=2", "");
@@ -362,6 +381,44 @@ TEST_P(BaseCFTest, MissingLanguagePackagesLeaveTheResourceTexts) {
     TfrmTestBrowse* f = OpenForm();
     EXPECT_EQ(f->miAdd->Caption(), GBText("新增(&A)"));
     EXPECT_EQ(f->StatusText(0), "Browse");
+}
+
+// The item's document comes from the installation's store through the check-out client and the
+// form's own server connection; a name that leads outside the company's store is refused.
+TEST_P(BaseCFTest, ItemDocumentsAreCheckedOutFromTheStoreOnly) {
+    namespace fs = std::filesystem;
+    const fs::path store = this->dir_ / "docvault";
+    fs::create_directories(store / "DEMO" / "docs");
+    std::ofstream(store / "DEMO" / "docs" / "A-100.pdf", std::ios::binary) << "%PDF-1.4 bearing";
+    std::ofstream(store / "outside.txt") << "not for clients";
+    fs::create_symlink(store / "outside.txt", store / "DEMO" / "docs" / "link.pdf");
+    setenv("XDG_CACHE_HOME", (this->dir_ / "cache").c_str(), 1);
+    Db()->Exec("UPDATE INVMB SET MB005 = '../outside.txt', MB006 = 'A1' WHERE MB001 = 'A-200'");
+    Db()->Exec("UPDATE INVMB SET MB005 = 'docs/link.pdf', MB006 = 'A1' WHERE MB001 = 'B-300'");
+
+    TfrmTestBrowse* f = OpenForm();
+    std::vector<std::string> opened;
+    f->ShellOpen = [&opened](const std::string& path) { opened.push_back(path); };
+    f->ItemFieldSpec = "cdsMain:TK009";
+    ToOpenDocument(f);
+    SendKey(*f, VK_F7);
+    struct Case {
+        std::string item;
+        bool opens;
+    };
+    for (const Case& c : std::vector<Case>{{"A-100", true}, {"A-200", false}, {"B-300", false}, {"NONE", false}}) {
+        opened.clear();
+        Main(f).FieldByName("TK009").SetAsString(c.item);
+        SendKey(*f, VK_F10);
+        ASSERT_EQ(opened.size(), c.opens ? 1u : 0u) << c.item;
+        if (!c.opens) continue;
+        EXPECT_EQ(opened[0], (this->dir_ / "cache" / "tarvo" / "documents" / "admin" / "A-100.pdf").string());
+        std::ifstream in(opened[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 bearing");
+    }
+    EXPECT_FALSE(fs::exists(this->dir_ / "cache" / "tarvo" / "documents" / "admin" / "outside.txt"));
+    EXPECT_FALSE(fs::exists(this->dir_ / "cache" / "tarvo" / "documents" / "admin" / "link.pdf"));
+    unsetenv("XDG_CACHE_HOME");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BaseCFTest, HubBackends(), BackendName);
