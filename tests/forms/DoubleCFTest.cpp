@@ -292,6 +292,67 @@ TEST_P(DoubleCFTest, PagesMoveByCtrlTabAndTheBrowseListTakesTheWindow) {
     f->DoCancel(false);
 }
 
+TEST_P(DoubleCFTest, DeletingADocumentRemovesItsAttachmentRecords) {
+    // The demo's document with an attachment, its approval cancelled so that it may go.
+    Db()->Exec("UPDATE EQTTK SET TK004 = 'N' WHERE TK002 = '20240110001'", {});
+    TfrmTestDocument* f = OpenDocumentForm();
+    ASSERT_TRUE(Head(f).Locate("TK002", Variant("20240110001")));
+    EXPECT_EQ(f->AttachmentKey(), "R501||20240110001");
+    EXPECT_TRUE(f->HasAttachment());
+    EXPECT_TRUE(f->btnAttach->Enabled());
+    ASSERT_TRUE(Head(f).Locate("TK002", Variant("20240112001")));
+    EXPECT_FALSE(f->HasAttachment());
+
+    ASSERT_TRUE(Head(f).Locate("TK002", Variant("20240110001")));
+    dialogs.Answer(mrOk);
+    SendKey(*f, VK_F8);
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"C 000001"});
+    EXPECT_EQ(One("SELECT COUNT(*) FROM EQTTK WHERE TK002 = '20240110001'"), "0");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = 'R501||20240110001'"), "0");
+    EXPECT_EQ(f->AttachmentKeys().count("R501||20240110001"), 0u);
+}
+
+TEST_P(DoubleCFTest, ArithmeticKeysInANumericCellOpenTheCalculator) {
+    TfrmTestDocument* f = OpenDocumentForm();
+    ToOpenDocument(f);
+    RecordingHost host;
+    host.lookup->On("GetCalcValue", [](TAutoObject::Args& a) { return Variant(a[0].AsString() == "60" ? "75" : "1"); });
+    const Variant lookupService = f->Brokers->LookupService;
+    f->Brokers->LookupService = Variant(DispatchPtr(host.lookup));
+    SendKey(*f, VK_F7);
+    SendKey(*f, VK_DOWN, {ssCtrl});
+    ASSERT_TRUE(f->gdBody1->Focused());
+    Body(f).First();
+    Body(f).Edit();
+    Body(f).FieldByName("TL008").SetAsFloat(60);
+    struct Case {
+        const char* field;
+        char key;
+        int calls;          // calculator calls so far
+        std::string value;  // of the field afterwards
+    };
+    for (const Case& c : std::vector<Case>{{"TL008", '+', 1, "75"}, {"TL008", '*', 2, "1"}, {"TL004", '+', 2, "+"}}) {
+        f->gdBody1->SetSelectedField(&Body(f).FieldByName(c.field));
+        if (std::string(c.field) == "TL004") {
+            if (Body(f).State() == dsBrowse) Body(f).Edit();
+            Body(f).FieldByName("TL004").SetAsString("");
+        }
+        SendChars(*f, std::string(1, c.key));
+        if (f->gdBody1->EditorMode()) SendKey(*f, VK_TAB);
+        EXPECT_EQ(static_cast<int>(host.Calls("GetCalcValue").size()), c.calls) << c.field << c.key;
+        EXPECT_EQ(Body(f).FieldByName(c.field).AsString(), c.value) << c.field << c.key;
+    }
+    EXPECT_EQ(host.Calls("GetCalcValue").at(0).args[0].AsString(), "60");
+    // Without the look-up window's calculator the user is told and nothing changes.
+    f->Brokers->LookupService = lookupService;
+    f->gdBody1->SetSelectedField(&Body(f).FieldByName("TL008"));
+    dialogs.Answer(mrOk);
+    SendChars(*f, "+");
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"E 000032"});
+    EXPECT_EQ(Body(f).FieldByName("TL008").AsString(), "1");
+    f->DoCancel(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DoubleCFTest, HubBackends(), BackendName);
 
 class DocumentScreenshotTest : public DocumentFormTest {};
