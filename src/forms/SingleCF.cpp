@@ -28,6 +28,7 @@
 #include "platform/text/DateTime.h"
 #include "platform/text/Format.h"
 #include "platform/ui/ToolBar.h"
+#include "platform/xml/XmlDocument.h"
 #include "res/SingleCF.h"
 #include "runtime/LibSys.h"
 
@@ -411,8 +412,65 @@ void TfrmSingle::StartUp() {
     case 5: PrintPreview = false; DoPrint(); break;
     case 7: AddWithData(PassValue); break;
     case 8: EditWithData(PassValue); break;
+    case 11: ImportData(condition); break;
     default: break;
     }
+}
+
+// --- data import ---
+
+bool TfrmSingle::ImportData(const std::string& xml) {
+    TdmSingle* dm = SingleModule();
+    if (!dm || Trim(xml).empty()) return false;
+    KeepOnAdd = false;
+    CloseAfterShow = true;
+    auto* body = dynamic_cast<TClientDataSet*>(dm->FindComponent("cdsBody1"));
+    XmlDocument doc(936);
+    std::vector<XmlNode> documents;
+    std::vector<std::string> headFields, bodyFields;
+    // Everything is checked before the first document is added: a half-imported text would
+    // leave the user guessing which documents made it.
+    std::string fault;
+    if (!doc.LoadXml(xml)) fault = doc.ParseError().Reason;
+    XmlNode root = fault.empty() ? doc.SelectSingleNode("//dataimport") : XmlNode();
+    if (fault.empty() && !root) fault = "dataimport";
+    if (fault.empty()) {
+        for (const std::string& n : SplitString(root.GetAttribute("headfields"), '|'))
+            if (!Trim(n).empty()) headFields.push_back(Trim(n));
+        for (const std::string& n : SplitString(root.GetAttribute("bodyfields"), '|'))
+            if (!Trim(n).empty()) bodyFields.push_back(Trim(n));
+        for (const std::string& n : headFields)
+            if (!dm->cdsMain->FindField(n)) fault = n;
+        for (const std::string& n : bodyFields)
+            if (!body || !body->FindField(n)) fault = n;
+        for (const XmlNode& child : root.ChildNodes())
+            if (child.NodeType() == XmlNodeType::Element) documents.push_back(child);
+    }
+    if (!fault.empty()) {
+        WriteAlertLog("SingleCF-Import", fault, "D");
+        Brokers->ShowCodedMessage("E", "000032", {fault});
+        return false;
+    }
+    try {
+        for (const XmlNode& document : documents) {
+            if (!DoAdd(true)) return false;
+            const XmlNode row = document.SelectSingleNode("head/row");
+            for (const std::string& name : headFields)
+                if (row && row.HasAttribute(name)) SetFieldValue(&dm->cdsMain->FieldByName(name), row.GetAttribute(name));
+            if (body)
+                for (const XmlNode& line : document.SelectNodes("body/*")) {
+                    body->Append();
+                    for (const std::string& name : bodyFields)
+                        if (line.HasAttribute(name)) SetFieldValue(&body->FieldByName(name), line.GetAttribute(name));
+                    body->Post();
+                }
+            if (!DoSave()) return false;
+        }
+    } catch (const std::exception& e) {
+        WriteAlertLog("SingleCF-Import", e.what(), "D");
+        return false;
+    }
+    return true;
 }
 
 // --- calculator ---

@@ -62,6 +62,10 @@ public:
     virtual bool AddWithData(const Variant& value);
     virtual bool EditWithData(const Variant& value);
     virtual void GetVoucherKey(std::string& key);
+    // Adds and saves one document per child of "//dataimport" (head fields from "head/row",
+    // lines from "body/*"). A text that does not parse, or names a field the documents do not
+    // have, imports nothing and says so; false then, and when a document is not saved.
+    virtual bool ImportData(const std::string& xml);
 
     // The number of a new document from the server's sequence ("unknown" when there is none).
     void AssignDocumentNumber(std::string& number);

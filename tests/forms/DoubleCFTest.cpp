@@ -353,6 +353,36 @@ TEST_P(DoubleCFTest, ArithmeticKeysInANumericCellOpenTheCalculator) {
     f->DoCancel(false);
 }
 
+TEST_P(DoubleCFTest, ImportedDocumentsAreSavedAndTheWindowClosesAfterwards) {
+    const std::string before = One("SELECT COUNT(*) FROM EQTTK");
+    struct Case {
+        std::string xml;
+        int documents;  // added by the import
+        std::vector<std::string> codes;
+    };
+    const std::string lines = "<body><l TL004='EQ-001' TL008='1'/><l TL004='EQ-004' TL008='2'/>"
+                              "<l TL004='EQ-001' TL008='3' TL013='third'/></body>";
+    const std::string good = "<dataimport headfields='TK001|TK002|TK003|TK009' bodyfields='TL004|TL008|TL013'>"
+                             "<doc><head><row TK001='R501' TK002='20990301001' TK003='20240301' TK009='one'/></head>" +
+                             lines +
+                             "</doc><doc><head><row TK001='R501' TK002='20990301002' TK003='20240301'/></head>" +
+                             lines + "</doc></dataimport>";
+    for (const Case& c : std::vector<Case>{
+             {"<dataimport headfields='TK001' bodyfields='TL004'><doc>", 0, {"E 000032"}},
+             {"<dataimport headfields='TK001|NOSUCH' bodyfields='TL004'><doc/></dataimport>", 0, {"E 000032"}},
+             {good, 2, {}}}) {
+        for (std::size_t i = 0; i < c.codes.size(); ++i) dialogs.Answer(mrOk);
+        TfrmTestDocument* f = OpenDocumentForm(c.xml, 11);
+        QApplication::processEvents();
+        EXPECT_EQ(TakeCodes(), c.codes) << c.xml;
+        EXPECT_FALSE(AliveDoc(f)) << c.xml;
+        EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM EQTTK")), std::stoi(before) + c.documents) << c.xml;
+    }
+    EXPECT_EQ(Lines("20990301002", "TL008"), "1,2,3");
+    EXPECT_EQ(One("SELECT TL013 FROM EQTTL WHERE TL002 = '20990301001' AND TL003 = '0003'"), "third");
+    EXPECT_EQ(One("SELECT TK009 FROM EQTTK WHERE TK002 = '20990301001'"), "one");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DoubleCFTest, HubBackends(), BackendName);
 
 class DocumentScreenshotTest : public DocumentFormTest {};
