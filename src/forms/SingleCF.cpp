@@ -31,6 +31,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "res/SingleCF.h"
 #include "runtime/LibSys.h"
+#include "runtime/UserDefINI.h"
 
 namespace tv {
 
@@ -99,6 +100,7 @@ const TClassInfo& TfrmSingle::StaticClass() {
                                        .Method("miBBSelectAllClick", &T::miBBSelectAllClick)
                                        .Method("miBBUnSelectAllClick", &T::miBBUnSelectAllClick)
                                        .Method("miCaclClick", &T::miCaclClick)
+                                       .Method("MenuItem1Click", &T::MenuItem1Click)
                                        .Method("pgHeadChange", &T::pgHeadChangeEvent)
                                        .Method("gdHeadDblClick", &T::gdHeadDblClick)
                                        .Method("FormCreate", &T::FormCreate)
@@ -415,6 +417,75 @@ void TfrmSingle::StartUp() {
     case 11: ImportData(condition); break;
     default: break;
     }
+}
+
+// --- voucher formats ---
+
+void TfrmSingle::BuildVoucherFormatMenu(TMenuItem* item, bool force) {
+    if (!item) return;
+    if (force || item->Count() == 0) {
+        while (item->Count() > 0) {
+            TMenuItem* old = item->Items(item->Count() - 1);
+            item->Remove(old);
+            Free(old);
+        }
+        std::vector<std::string> names;
+        try {
+            const Variant rows = Brokers->SimpleSql("select NT001,NT002 from WARRANT where UPPER(NT001) like " +
+                                                        QuotedStr("%" + UpperCase(Trim(ReportProgram)) + "%") +
+                                                        " order by NT002",
+                                                    "NT002");
+            if (rows.IsArray())
+                for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
+                    const Variant& row = rows[i];
+                    names.push_back(row.IsArray() ? VarToStr(row[row.LowBound(1)]) : VarToStr(row));
+                }
+        } catch (const std::exception& e) {
+            WriteAlertLog("SingleCF-Formats", e.what(), "D");
+        }
+        for (const std::string& name : names) {
+            auto* format = Construct<TMenuItem>(this);
+            format->SetCaption(VarToStr(ToDisplay(Variant(name))));
+            format->SetRadioItem(true);
+            format->OnClick = [this](TObject* sender) { MenuItemVoucherFormatClick(sender); };
+            item->Add(format);
+        }
+        if (names.empty()) {
+            auto* none = Construct<TMenuItem>(this);
+            none->SetCaption(VarToStr(ToDisplay(Variant(FromUtf8("<无格式>", 936)))));
+            none->SetEnabled(false);
+            item->Add(none);
+        }
+    }
+    std::string key;
+    GetVoucherKey(key);
+    const std::string chosen = TUserDefIni().GetPrintFormat(UpperCase(Trim(ReportProgram)), key);
+    for (int i = 0; i < item->Count(); ++i)
+        item->Items(i)->SetChecked(chosen != kNewPrintFormat && item->Items(i)->Caption() == chosen);
+}
+
+void TfrmSingle::MenuItem1Click(TObject*) { BuildVoucherFormatMenu(miVoucherFormats, false); }
+
+void TfrmSingle::MenuItemVoucherFormatClick(TObject* sender) {
+    auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item) return;
+    const std::string question =
+        item->Checked() ? FromUtf8("是否要取消本机默认格式?", 936)
+                        : StringReplaceAll(FromUtf8("将格式[%s]设为本机默认格式?", 936), "%s", item->Caption());
+    if (Brokers->ShowCodedMessage("W", "100079", {VarToStr(ToDisplay(Variant(question)))}) != 1) return;
+    const bool tick = !item->Checked();
+    std::string key;
+    GetVoucherKey(key);
+    TUserDefIni formats;
+    const std::string report = UpperCase(Trim(ReportProgram));
+    const bool written = tick ? formats.SetPrintFormat(report, key, item->Caption()) : formats.DeletePrintFormat(report, key);
+    if (!written) {
+        Brokers->ShowCodedMessage("E", "000032", {VarToStr(ToDisplay(Variant(FromUtf8("更新失败!", 936))))});
+        return;
+    }
+    if (TMenuItem* parent = item->Parent())
+        for (int i = 0; i < parent->Count(); ++i) parent->Items(i)->SetChecked(false);
+    item->SetChecked(tick);
 }
 
 // --- data import ---

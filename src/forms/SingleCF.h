@@ -62,6 +62,9 @@ public:
     virtual bool AddWithData(const Variant& value);
     virtual bool EditWithData(const Variant& value);
     virtual void GetVoucherKey(std::string& key);
+    // Fills item with the report's voucher formats (once, or again when forced) and ticks the
+    // user's default for the current document.
+    virtual void BuildVoucherFormatMenu(TMenuItem* item, bool force);
     // Adds and saves one document per child of "//dataimport" (head fields from "head/row",
     // lines from "body/*"). A text that does not parse, or names a field the documents do not
     // have, imports nothing and says so; false then, and when a document is not saved.
@@ -105,6 +108,8 @@ public:
     void miBBSelectAllClick(TObject* sender);
     void miBBUnSelectAllClick(TObject* sender);
     void miCaclClick(TObject* sender);
+    void MenuItem1Click(TObject* sender);
+    void MenuItemVoucherFormatClick(TObject* sender);
     void pgHeadChangeEvent(TObject* sender) { pgHeadChange(sender); }
     void gdHeadDblClick(TObject* sender);
     void FormCreate(TObject* sender);

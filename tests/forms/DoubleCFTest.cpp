@@ -383,6 +383,40 @@ TEST_P(DoubleCFTest, ImportedDocumentsAreSavedAndTheWindowClosesAfterwards) {
     EXPECT_EQ(One("SELECT TK009 FROM EQTTK WHERE TK002 = '20990301001'"), "one");
 }
 
+TEST_P(DoubleCFTest, VoucherFormatsComeFromTheReportAndTheDefaultIsKeptPerUser) {
+    TfrmTestDocument* f = OpenDocumentForm();
+    f->ReportProgram = "NOPE";
+    f->MenuItem1->Click();
+    ASSERT_EQ(f->miVoucherFormats->Count(), 1);
+    EXPECT_FALSE(f->miVoucherFormats->Items(0)->Enabled());
+    EXPECT_EQ(f->miVoucherFormats->Items(0)->Caption(), GBText("<无格式>"));
+
+    f->ReportProgram = "rvmr32";
+    f->BuildVoucherFormatMenu(f->miVoucherFormats, true);
+    ASSERT_EQ(f->miVoucherFormats->Count(), 2);
+    const auto item = [f](const char* caption) {
+        for (int i = 0; i < f->miVoucherFormats->Count(); ++i)
+            if (f->miVoucherFormats->Items(i)->Caption() == GBText(caption)) return f->miVoucherFormats->Items(i);
+        ADD_FAILURE() << caption;
+        return f->miVoucherFormats->Items(0);
+    };
+    TMenuItem* simple = item("简易格式");
+    EXPECT_FALSE(simple->Checked());
+    dialogs.Answer(mrOk);
+    simple->Click();
+    EXPECT_TRUE(simple->Checked());
+    // The default survives a new menu and belongs to the document's key.
+    f->BuildVoucherFormatMenu(f->miVoucherFormats, true);
+    EXPECT_TRUE(item("简易格式")->Checked());
+    EXPECT_FALSE(item("标准格式")->Checked());
+    dialogs.Answer(mrOk);
+    item("简易格式")->Click();
+    EXPECT_FALSE(item("简易格式")->Checked());
+    f->BuildVoucherFormatMenu(f->miVoucherFormats, true);
+    EXPECT_FALSE(item("简易格式")->Checked());
+    EXPECT_EQ(TakeCodes(), (std::vector<std::string>{"W 100079", "W 100079"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DoubleCFTest, HubBackends(), BackendName);
 
 class DocumentScreenshotTest : public DocumentFormTest {};
