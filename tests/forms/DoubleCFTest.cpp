@@ -417,6 +417,39 @@ TEST_P(DoubleCFTest, VoucherFormatsComeFromTheReportAndTheDefaultIsKeptPerUser) 
     EXPECT_EQ(TakeCodes(), (std::vector<std::string>{"W 100079", "W 100079"}));
 }
 
+TEST_P(DoubleCFTest, ClosingWithUnsavedLinesAsksSaveDiscardOrStay) {
+    struct Case {
+        int answer;
+        bool closed;
+        bool saved;
+    };
+    for (const Case& c : std::vector<Case>{{mrCancel, false, false}, {mrNo, true, false}, {mrYes, true, true}}) {
+        TfrmTestDocument* f = OpenDocumentForm();
+        ToOpenDocument(f);
+        const std::string number = HeadText(f, "TK002");
+        const std::string lines = One("SELECT COUNT(*) FROM EQTTL WHERE TL002 = ?", {number});
+        SendKey(*f, VK_F7);
+        SendKey(*f, VK_DOWN, {ssCtrl});
+        Body(f).Last();
+        SendKey(*f, VK_DOWN);
+        Type(f, "EQ-004");
+        Type(f, "5", 0);
+        dialogs.Answer(c.answer);
+        f->Close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TakeCodes(), std::vector<std::string>{"D 000002"}) << c.answer;
+        EXPECT_EQ(AliveDoc(f), !c.closed) << c.answer;
+        EXPECT_EQ(One("SELECT COUNT(*) FROM EQTTL WHERE TL002 = ?", {number}),
+                  std::to_string(std::stoi(lines) + (c.saved ? 1 : 0)))
+            << c.answer;
+        if (AliveDoc(f)) {
+            EXPECT_EQ(f->GetFormMode(), fmEdit);
+            f->DoCancel(false);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DoubleCFTest, HubBackends(), BackendName);
 
 class DocumentScreenshotTest : public DocumentFormTest {};
