@@ -347,6 +347,35 @@ void TfrmDouble::RequeryDocument(const std::string& numberValue) {
     if (!condition.empty()) RunQuery(*dm->cdsMain, condition, LastOrder());
 }
 
+void TfrmDouble::RequeryLast() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->cdsMain->Active() || dm->cdsMain->IsEmpty()) {
+        TfrmSingle::RequeryLast();
+        return;
+    }
+    if (!RequeryOnlyCurrent) {
+        std::string numberField;
+        dm->GetNumberFieldName(numberField);
+        TField* number = numberField.empty() ? nullptr : dm->cdsMain->FindField(numberField);
+        RequeryDocument(number ? number->AsString() : std::string());
+        RequeryOnlyCurrent = true;
+        return;
+    }
+    // The same leading keys, the last one from the current value on (the key columns' order
+    // then lists the documents after it).
+    const std::string table = Trim(dm->MainTable);
+    const auto keys = KeyNames(dm->KeyFields);
+    std::string condition;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        TField* f = dm->cdsMain->FindField(keys[i]);
+        if (!f) continue;
+        condition += (condition.empty() ? "" : " and ") + (table.empty() ? "" : table + ".") + keys[i] +
+                     (i + 1 == keys.size() ? ">=" : "=") +
+                     (IsQuotedType(f->DataType()) ? QuotedStr(f->AsString()) : f->AsString());
+    }
+    RunQuery(*dm->cdsMain, condition, LastOrder());
+}
+
 // --- printing ---
 
 bool TfrmDouble::BuildPrintRequest(Variant& parameters, Variant& keys) {

@@ -67,6 +67,8 @@ public:
     bool DoSave() override;
     bool DoCancel(bool ask) override;
     bool DoPrint() override;
+    // Refresh: after a save the saved document alone, then the documents from it onward.
+    void RequeryLast() override;
     bool CheckRequired(TDataSet& dataSet) override;
     void ShowModeText(int kind) override;
     void UpdateCommandState() override;

@@ -450,6 +450,32 @@ TEST_P(DoubleCFTest, ClosingWithUnsavedLinesAsksSaveDiscardOrStay) {
     }
 }
 
+TEST_P(DoubleCFTest, RefreshAfterSavingShowsTheSavedDocumentThenThoseFromItOn) {
+    TfrmTestDocument* f = OpenDocumentForm("1=1");
+    f->KeepOnAdd = false;
+    // A new document numbered before the last demo document of its type.
+    const std::string last = One("SELECT MAX(TK002) FROM EQTTK WHERE TK001 = 'R501'");
+    const std::string number = "20240101999";
+    ASSERT_LT(number, last);
+    SendKey(*f, VK_F5);
+    Type(f, "R501");
+    Type(f, number);
+    Type(f, "20240101");
+    Type(f, "refresh");
+    Type(f, "EQ-001");
+    Type(f, "1", 0);
+    SendKey(*f, VK_F12);
+    ASSERT_EQ(f->GetFormMode(), fmBrowse) << ::testing::PrintToString(TakeCodes());
+    f->btnReFresh->Click();
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    EXPECT_EQ(HeadText(f, "TK002"), number);
+    f->btnReFresh->Click();
+    const int after = std::stoi(One("SELECT COUNT(*) FROM EQTTK WHERE TK001 = 'R501' AND TK002 >= ?", {number}));
+    EXPECT_GT(after, 1);
+    EXPECT_EQ(Head(f).RecordCount(), after);
+    EXPECT_EQ(HeadText(f, "TK002"), number);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DoubleCFTest, HubBackends(), BackendName);
 
 class DocumentScreenshotTest : public DocumentFormTest {};
