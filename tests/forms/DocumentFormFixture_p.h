@@ -8,6 +8,7 @@
 #include "platform/ui/PageControl.h"
 #include "res/DocumentCD.h"
 #include "res/TestDocument.h"
+#include "res/TestSingle.h"
 #include "tests/forms/FormsFixture_p.h"
 
 namespace tv {
@@ -58,6 +59,38 @@ public:
     }
 };
 
+// The single-table window over the headers alone, with the same edits.
+class TfrmTestSingle : public TfrmSingle {
+public:
+    explicit TfrmTestSingle(TComponent* owner) : TfrmSingle(owner) {}
+    static const TClassInfo& StaticClass() {
+        using T = TfrmTestSingle;
+        static const TClassInfo info = ClassBuilder<T>("TfrmTestSingle", &TfrmSingle::StaticClass())
+                                           .Creatable()
+                                           .Resource(res::TestSingle)
+                                           .Field("edTK001", &T::edTK001)
+                                           .Field("edTK002", &T::edTK002)
+                                           .Field("edTK003", &T::edTK003)
+                                           .Field("edTK004", &T::edTK004)
+                                           .Field("edTK009", &T::edTK009)
+                                           .Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+    const TClassInfo* DataModuleClass() const override { return &TdmBrowseTest::StaticClass(); }
+    TdmBrowseTest* Module() const { return static_cast<TdmBrowseTest*>(DataModule); }
+
+    TDBEdit *edTK001 = nullptr, *edTK002 = nullptr, *edTK003 = nullptr, *edTK004 = nullptr, *edTK009 = nullptr;
+
+    void AfterConstruction() override {
+        TfrmSingle::AfterConstruction();
+        FirstAddControl = edTK001;
+        if (!Module()) return;
+        for (TDBEdit* e : {edTK001, edTK002, edTK003, edTK004, edTK009})
+            if (e) e->DataLink().SetDataSourceComponent(Module()->dsMain);
+    }
+};
+
 namespace test {
 
 template <class Base>
@@ -74,9 +107,9 @@ protected:
 
     // The window of user over DEMO as the controller starts it: the host's start action and
     // pass condition set before initialisation.
-    TfrmTestDocument* OpenDocumentForm(const std::string& condition = "1=1", int startAction = 0,
-                                       const std::string& user = "admin") {
-        auto* form = Construct<TfrmTestDocument>(nullptr);
+    template <class F = TfrmTestDocument>
+    F* OpenDocumentForm(const std::string& condition = "1=1", int startAction = 0, const std::string& user = "admin") {
+        auto* form = Construct<F>(nullptr);
         forms_.push_back(form);
         alive_.push_back(QPointer<QWidget>(form->Widget()));
         form->SetModulePath(std::string(TV_BINARY_DIR) + "/lib/libRVMI32C.so");
@@ -90,7 +123,7 @@ protected:
         QApplication::processEvents();
         return form;
     }
-    bool AliveDoc(TfrmTestDocument* form) const {
+    bool AliveDoc(TComponent* form) const {
         for (std::size_t i = 0; i < forms_.size(); ++i)
             if (forms_[i] == form) return !alive_[i].isNull();
         return false;

@@ -476,6 +476,40 @@ TEST_P(DoubleCFTest, RefreshAfterSavingShowsTheSavedDocumentThenThoseFromItOn) {
     EXPECT_EQ(HeadText(f, "TK002"), number);
 }
 
+TEST_P(DoubleCFTest, TheSingleTableWindowSavesOnEnterAtItsLastControl) {
+    struct Case {
+        bool keepOnAdd;
+        TFormMode after;
+    };
+    int added = 0;
+    for (const Case& c : std::vector<Case>{{true, fmAdd}, {false, fmBrowse}}) {
+        auto* f = OpenDocumentForm<TfrmTestSingle>();
+        f->KeepOnAdd = c.keepOnAdd;
+        SendKey(*f, VK_F5);
+        ASSERT_TRUE(f->edTK001->Focused());
+        const std::string number = "2099020100" + std::to_string(++added);
+        for (const std::string& text : {std::string("R501"), number, std::string("20240201")}) {
+            SendChars(*f, text);
+            SendKey(*f, VK_RETURN);
+        }
+        ASSERT_TRUE(f->edTK009->Focused());
+        EXPECT_EQ(f->FinalControl, f->edTK009);
+        SendChars(*f, "saved by Enter");
+        SendKey(*f, VK_RETURN);
+        EXPECT_EQ(f->GetFormMode(), c.after) << c.keepOnAdd;
+        EXPECT_EQ(One("SELECT TK009 FROM EQTTK WHERE TK002 = ?", {number}), "saved by Enter") << c.keepOnAdd;
+        if (c.after == fmAdd) {
+            // The next document starts empty and at the first control.
+            EXPECT_EQ(f->Module()->cdsMain->State(), dsInsert);
+            EXPECT_TRUE(f->Module()->cdsMain->FieldByName("TK002").AsString().empty());
+            f->DoCancel(false);
+        }
+        f->Close();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(TakeCodes().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DoubleCFTest, HubBackends(), BackendName);
 
 class DocumentScreenshotTest : public DocumentFormTest {};
