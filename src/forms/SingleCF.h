@@ -1,0 +1,138 @@
+#pragma once
+// TfrmSingle: the document window over one main data set. Over the browse form it adds the
+// header pages with the browse list as the last page, saving and cancelling, the keyboard rules
+// of data entry (Enter moves through the header, Ctrl+Tab between pages, F12 saves), the
+// calculator on numeric fields, the start actions the host asks for and the print menus.
+//
+//   form->StartAction = 1;                 // the host asked for a new document at once
+//   form->DoAdd(true);  ... typed ...  form->DoSave();   // false: the form stays in Add
+//
+// The master/detail window derives from it.
+
+#include <string>
+
+#include "data/SingleCD.h"
+#include "forms/BaseCF.h"
+#include "platform/component/StringList.h"
+
+namespace tv {
+
+class TFDBGrid;
+class TPageControl;
+class TPanel;
+class TTabSheet;
+
+class TfrmSingle : public TfrmBase {
+public:
+    explicit TfrmSingle(TComponent* owner);
+    ~TfrmSingle() override;
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    // Components.
+    TPanel* pnlHead = nullptr;
+    TPageControl* pgHead = nullptr;
+    TTabSheet *tbsHead1 = nullptr, *tbsUDF = nullptr, *tbsBrowse = nullptr;
+    TFDBGrid* gdHead = nullptr;
+    TToolButton *btnOK = nullptr, *btnCancel = nullptr;
+    TMenuItem *miOK = nullptr, *miCancel = nullptr, *miPreview = nullptr, *miPrint = nullptr,
+              *miVoucherFormats = nullptr, *miExport = nullptr, *miTable2Excel = nullptr, *miTable2Excel2 = nullptr,
+              *P1 = nullptr, *miBBPrint = nullptr, *miBBSelectAll = nullptr, *miBBUnSelectAll = nullptr,
+              *miTools = nullptr, *miCacl = nullptr, *miOptions = nullptr;
+
+    // Fields.
+    bool CloseAfterShow = false;
+    TWinControl* FirstAddControl = nullptr;
+    TWinControl* FirstEditControl = nullptr;
+    bool PrintPreview = false;
+    // Per header page, the name of its last control; the last page's one ends the header.
+    TStringList LastControls;
+    TWinControl* FinalControl = nullptr;
+
+    TdmSingle* SingleModule() const;
+
+    // --- overridable operations, in slot order (after TfrmBase's) ---
+    virtual void pgHeadChange(TObject* sender);
+    virtual TField* FieldOfTable(const std::string& table, const std::string& field);
+    virtual void ShowAttachments() {}
+    virtual bool HasAttachment() { return false; }
+    virtual void LoadAttachmentKeys() {}
+    virtual void UpdateBatchMenu();
+    virtual void AfterQueryFormReady() {}
+    virtual bool AddWithData(const Variant& value);
+    virtual bool EditWithData(const Variant& value);
+    virtual void GetVoucherKey(std::string& key);
+    // Fills item with the report's voucher formats (once, or again when forced) and ticks the
+    // user's default for the current document.
+    virtual void BuildVoucherFormatMenu(TMenuItem* item, bool force);
+    // Adds and saves one document per child of "//dataimport" (head fields from "head/row",
+    // lines from "body/*"). A text that does not parse, or names a field the documents do not
+    // have, imports nothing and says so; false then, and when a document is not saved.
+    virtual bool ImportData(const std::string& xml);
+
+    // The number of a new document from the server's sequence ("unknown" when there is none).
+    void AssignDocumentNumber(std::string& number);
+    std::string AssignDocumentNumber() override;
+    // The data modules' checks before a header is posted.
+    bool CheckHeadRecord() override;
+
+    // The calculator on control; true when it was offered (a numeric field or an edit).
+    bool RunCalculator(TWinControl* control);
+
+    // TfrmBase's commands completed.
+    bool DoAdd(bool prepare) override;
+    bool DoEdit() override;
+    bool DoSave() override;
+    bool DoCancel(bool ask) override;
+    bool CheckRequired(TDataSet& dataSet) override;
+    void ShowModeText(int kind) override;
+    void UpdateCommandState() override;
+    void StartUp() override;
+    void OpenForm() override;
+    void PrepareFields() override;
+    const TClassInfo* DataModuleClass() const override { return &TdmSingle::StaticClass(); }
+
+    // The page index of page in pgHead, -1 without one.
+    int PageIndexOf(TTabSheet* page) const;
+    void ShowPage(int index);
+
+    // --- published handlers ---
+    void miOKClick(TObject* sender);
+    void miCancelClick(TObject* sender);
+    void miPrintClick(TObject* sender);
+    void miPreviewClick(TObject* sender);
+    void miTable2ExcelClick(TObject* sender);
+    void miTable2Excel2Click(TObject* sender);
+    void P1Click(TObject* sender);
+    void miBBPrintClick(TObject* sender);
+    void miBBSelectAllClick(TObject* sender);
+    void miBBUnSelectAllClick(TObject* sender);
+    void miCaclClick(TObject* sender);
+    void MenuItem1Click(TObject* sender);
+    void MenuItemVoucherFormatClick(TObject* sender);
+    void pgHeadChangeEvent(TObject* sender) { pgHeadChange(sender); }
+    void gdHeadDblClick(TObject* sender);
+    void FormCreate(TObject* sender);
+    void FormResize(TObject* sender);
+    void FormShow(TObject* sender);
+    void FormClose(TObject* sender, TCloseAction& action);
+    void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void FormKeyPress(TObject* sender, char& key);
+
+protected:
+    // A tool button drawn with the module's numbered picture instead of its caption.
+    static void SetToolPicture(TToolButton* button, int number);
+    // The detail pages: all but the trailing browse and user-defined pages.
+    int DetailPageCount() const;
+    // Moves the focus to the page after (or before) the current one, as Ctrl+Tab does.
+    void StepPage(bool forward);
+    // The page whose last control is control, -1 for none.
+    int PageEndingWith(const TWinControl* control) const;
+    // Runs base's Enter rule: the next control in the tab order.
+    void FocusNextControl();
+
+    int previousPage_ = 0;
+    bool changingPage_ = false;
+};
+
+}  // namespace tv
