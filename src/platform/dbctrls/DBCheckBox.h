@@ -2,7 +2,8 @@
 // TDBCheckBox: a check box over one field. A boolean field is checked by its value; any other
 // field's text is compared (case ignored) with the alternatives of ValueChecked and then of
 // ValueUnchecked, separated by ";" (no match: grayed; null: unchecked). Checking writes the
-// first alternative; grayed writes null.
+// first alternative; grayed writes null. Without values of its own the box takes those of
+// the field's "CheckBox" control type in its client data set.
 
 #include "platform/component/DataControl.h"
 #include "platform/dbctrls/FieldDataLink.h"
@@ -38,6 +39,9 @@ private:
     void DataChange();
     void UpdateData();
     TFieldDataLink link_{this};
+    // The values in use: the box's own once set, else those the field's ControlType gives.
+    void Values(std::string& checked, std::string& unchecked) const;
+    bool ownValues_ = false;
     std::string valueChecked_ = "True";
     std::string valueUnchecked_ = "False";
     bool showing_ = false;

@@ -793,21 +793,7 @@ void TwwDBGrid::RebuildColumns() {
             if (f->Visible()) fields.push_back(f);
     auto* cds = dynamic_cast<TClientDataSet*>(ds);
     for (TField* f : fields) {
-        ColumnControl c;
-        if (cds)
-            for (const std::string& entry : cds->ControlType) {
-                const auto parts = SplitString(entry, ';');
-                if (parts.size() < 2 || !SameText(parts[0], f->FieldName())) continue;
-                if (SameText(parts[1], "CheckBox")) {
-                    c.kind = ColumnControl::CheckBox;
-                    c.checked = parts.size() > 2 ? parts[2] : "True";
-                    c.unchecked = parts.size() > 3 ? parts[3] : "False";
-                } else if ((SameText(parts[1], "CustomEdit") || SameText(parts[1], "Combo")) && parts.size() > 2) {
-                    c.kind = ColumnControl::Combo;
-                    c.combo = parts[2];
-                }
-            }
-        controls_.push_back(std::move(c));
+        controls_.push_back(cds ? cds->FieldControl(f->FieldName()) : ColumnControl{});
     }
     model_->SetFields(fields);
     const QFontMetrics fm(Font()->ToQFont());

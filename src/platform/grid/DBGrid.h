@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/component/DataControl.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataTypes.h"
 #include "platform/ui/WinControl.h"
@@ -261,10 +262,7 @@ private:
     int selectAnchorRow_ = -1;
     std::unique_ptr<TFont> cellFont_;
     // What the data set's ControlType says of each shown column.
-    struct ColumnControl {
-        enum Kind { None, CheckBox, Combo } kind = None;
-        std::string checked, unchecked, combo;
-    };
+    using ColumnControl = TClientDataSet::TFieldControl;
     std::vector<ColumnControl> controls_;
 };
 

@@ -153,6 +153,22 @@ TEST_F(FieldDataLinkTest, CheckBoxTogglesTheStoredValue) {
     EXPECT_EQ(cds.State(), dsBrowse);
 }
 
+TEST_F(FieldDataLinkTest, CheckBoxWithoutValuesOfItsOwnTakesTheFieldsControlType) {
+    cds.ControlType = {"STATUS;CheckBox;V;Y", "FLAG;CheckBox;y;N"};
+    auto* flag = Add<TDBCheckBox>("chkFlag", "FLAG", 100);
+    EXPECT_EQ(flag->State(), cbUnchecked);  // "N" is the control type's unchecked value
+    ShowForm();
+    SendClick(*flag, mbLeft, {}, 5, 8);
+    EXPECT_EQ(flag->State(), cbChecked);
+    EXPECT_EQ(cds.FieldByName("FLAG").AsString(), "y");
+    cds.Cancel();
+    // Values of its own win over the control type.
+    auto* status = Add<TDBCheckBox>("chkStatus", "STATUS", 130);
+    EXPECT_EQ(status->State(), cbUnchecked);  // "Y" is unchecked by the control type
+    status->SetValueChecked("Y");
+    EXPECT_EQ(status->State(), cbChecked);
+}
+
 TEST_F(FieldDataLinkTest, RadioGroupStoresTheValueOfTheChosenButton) {
     auto* group = Add<TDBRadioGroup>("rgStatus", "STATUS", 130);
     group->SetBounds(10, 130, 200, 90);
