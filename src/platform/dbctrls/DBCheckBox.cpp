@@ -69,13 +69,16 @@ TDBCheckBox::TDBCheckBox(TComponent* owner) : TCheckBox(owner) {
 void TDBCheckBox::Values(std::string& checked, std::string& unchecked) const {
     checked = valueChecked_;
     unchecked = valueUnchecked_;
-    if (ownValues_ || !link_.Field()) return;
-    if (auto* cds = dynamic_cast<const TClientDataSet*>(link_.DataSet())) {
-        const auto control = cds->FieldControl(link_.Field()->FieldName());
-        if (control.kind != TClientDataSet::TFieldControl::CheckBox) return;
-        checked = control.checked;
-        unchecked = control.unchecked;
-    }
+    if (!ownValues_) ControlTypeCheckValues(link_, checked, unchecked);
+}
+
+void ControlTypeCheckValues(const TFieldDataLink& link, std::string& checked, std::string& unchecked) {
+    auto* cds = dynamic_cast<const TClientDataSet*>(link.DataSet());
+    if (!cds || !link.Field()) return;
+    const auto control = cds->FieldControl(link.Field()->FieldName());
+    if (control.kind != TClientDataSet::TFieldControl::CheckBox) return;
+    checked = control.checked;
+    unchecked = control.unchecked;
 }
 
 void TDBCheckBox::SetValueChecked(const std::string& v) {

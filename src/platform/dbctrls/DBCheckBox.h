@@ -50,6 +50,9 @@ private:
 // The state a field's value shows by the check box rules (shared with the suite's box).
 TCheckBoxState FieldCheckState(const TField* field, const std::string& valueChecked,
                                const std::string& valueUnchecked);
+// The values of the CheckBox control type the linked field has in its client data set, if any
+// (checked and unchecked are left alone otherwise).
+void ControlTypeCheckValues(const TFieldDataLink& link, std::string& checked, std::string& unchecked);
 // Writes state into field by the same rules.
 void WriteFieldCheckState(TField& field, TCheckBoxState state, const std::string& valueChecked,
                           const std::string& valueUnchecked);

@@ -128,6 +128,28 @@ TEST_F(FieldDataLinkTest, MappedComboShowsTheTextAndStoresTheCode) {
     EXPECT_EQ(combo->CodeOf("Y:Approved\tY"), "Y:Approved\tY");
 }
 
+TEST_F(FieldDataLinkTest, ComboWithoutItemsOfItsOwnTakesTheComboItsControlTypeNames) {
+    auto* list = Construct<TwwDBComboBox>(form);  // the module's list, bound to no field
+    list->SetName("cboStatusList");
+    list->MapItems()->SetText("Approved\tY\r\nOpen\tN\r\nVoid\tV");
+    cds.ControlType = {"STATUS;CustomEdit;cboStatusList"};
+    auto* combo = Add<TwwDBComboBox>("cboStatus", "STATUS", 70);
+    ASSERT_EQ(combo->Items()->Count(), 3);
+    EXPECT_EQ(combo->Items()->Strings(1), "Open");
+    EXPECT_EQ(combo->Text(), "Approved");
+    ShowForm();
+    combo->SetFocus();
+    SendKey(*combo, VK_DOWN);  // to "Open"
+    EXPECT_EQ(combo->Text(), "Open");
+    cds.Post();
+    EXPECT_EQ(cds.FieldByName("STATUS").AsString(), "N");
+    cds.Next();
+    EXPECT_EQ(combo->Text(), "Void");
+    // Items of its own win over the control type.
+    combo->MapItems()->SetText("Yes\tY");
+    EXPECT_EQ(combo->Items()->Count(), 1);
+}
+
 TEST_F(FieldDataLinkTest, CheckBoxTogglesTheStoredValue) {
     auto* flag = Add<TDBCheckBox>("chkFlag", "FLAG", 100);
     flag->SetValueChecked("Y;1");
