@@ -222,7 +222,9 @@ void TFDBGrid::PaintOver(QPainter& painter) {
         for (int c = 0; c < FieldCount(); ++c) {
             if (view->isColumnHidden(c)) continue;
             const QRect cell(view->columnViewportPosition(c), y, view->columnWidth(c), rh);
-            if (cell.right() < 0 || cell.left() > view->viewport()->width()) continue;
+            // Fixed columns are drawn unscrolled by the view over them, so no cell is skipped
+            // for lying left of this view.
+            if (cell.left() > view->viewport()->width()) continue;
             const bool fixed = c < FixedCols();
             painter.fillRect(cell, ToQColor(fixed ? TitleColor() : rowColor));
             int decimals = 0;

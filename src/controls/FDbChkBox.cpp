@@ -23,19 +23,33 @@ const TClassInfo& TFDbCheckBox::StaticClass() {
 TFDbCheckBox::TFDbCheckBox(TComponent* owner) : TBitCheckBox(owner) {
     link_.OnDataChange = [this] { DataChange(); };
     link_.OnUpdateData = [this] {
-        if (TField* f = link_.Field()) WriteFieldCheckState(*f, State(), valueChecked_, valueUnchecked_);
+        std::string on, off;
+        Values(on, off);
+        if (TField* f = link_.Field()) WriteFieldCheckState(*f, State(), on, off);
     };
     WatchFocus(*this, link_, nullptr, nullptr);
 }
 
-void TFDbCheckBox::DataChange() { SetState(FieldCheckState(link_.Field(), valueChecked_, valueUnchecked_)); }
+void TFDbCheckBox::Values(std::string& checked, std::string& unchecked) const {
+    checked = valueChecked_;
+    unchecked = valueUnchecked_;
+    if (!ownValues_) ControlTypeCheckValues(link_, checked, unchecked);
+}
+
+void TFDbCheckBox::DataChange() {
+    std::string on, off;
+    Values(on, off);
+    SetState(FieldCheckState(link_.Field(), on, off));
+}
 
 void TFDbCheckBox::SetValueChecked(const std::string& v) {
+    ownValues_ = true;
     valueChecked_ = v;
     DataChange();
 }
 
 void TFDbCheckBox::SetValueUnchecked(const std::string& v) {
+    ownValues_ = true;
     valueUnchecked_ = v;
     DataChange();
 }

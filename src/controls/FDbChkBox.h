@@ -40,6 +40,9 @@ protected:
 private:
     void DataChange();
     TFieldDataLink link_{this};
+    // Its own values once set, else the field's CheckBox control type's.
+    void Values(std::string& checked, std::string& unchecked) const;
+    bool ownValues_ = false;
     std::string valueChecked_ = "Y";
     std::string valueUnchecked_ = "N";
     bool autoCaption_ = true;

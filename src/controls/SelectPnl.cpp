@@ -98,83 +98,52 @@ void TPikMaskEdit::Change() {
 }
 
 const TClassInfo& TPikListView::StaticClass() {
-    static const TClassInfo info = ClassBuilder<TPikListView>("TPikListView", &TWinControl::StaticClass()).Build();
+    static const TClassInfo info = ClassBuilder<TPikListView>("TPikListView", &TListView::StaticClass()).Build();
     return info;
 }
 
-TPikListView::TPikListView(TComponent* owner)
-    : TWinControl(owner, [] {
-          EnsureApplication();
-          return new QTreeWidget;
-      }()) {
-    SetTabStop(true);
-    Tree()->setRootIsDecorated(false);
-    Tree()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Tree()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Tree()->setHeaderHidden(true);
-    Tree()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tree()->setSortingEnabled(false);
-    Show();
+TPikListView::TPikListView(TComponent* owner) : TListView(owner) {
+    SetShowColumnHeaders(false);
+    SetHideSelection(false);
+    SetColumnsAutoSize(true);
+    SetColumnCaptions({});
 }
 
-QTreeWidget* TPikListView::Tree() const { return static_cast<QTreeWidget*>(Widget()); }
-int TPikListView::Count() const { return static_cast<int>(entries_.size()); }
-
 void TPikListView::Add(const std::string& caption, const std::vector<std::string>& subItems) {
-    entries_.push_back({caption, subItems});
-    Show();
+    auto* item = static_cast<TListItem*>(Items()->Add());
+    TStringList subs;
+    for (const std::string& s : subItems) subs.Add(s);
+    item->SubItems()->Assign(subs);
+    item->SetCaption(caption);
 }
 
 std::string TPikListView::Caption(int index) const {
-    return index >= 0 && index < Count() ? entries_[index].caption : std::string();
+    return index >= 0 && index < Count() ? Item(index)->Caption() : std::string();
 }
 
 std::string TPikListView::SubItem(int index, int sub) const {
-    if (index < 0 || index >= Count() || sub < 0 || sub >= static_cast<int>(entries_[index].subItems.size())) return {};
-    return entries_[index].subItems[sub];
-}
-
-bool TPikListView::Selected(int index) const {
-    QTreeWidgetItem* item = Tree()->topLevelItem(index);
-    return item && item->isSelected();
-}
-
-void TPikListView::SetSelected(int index, bool on) {
-    if (QTreeWidgetItem* item = Tree()->topLevelItem(index)) item->setSelected(on);
+    if (index < 0 || index >= Count() || sub < 0 || sub >= Item(index)->SubItems()->Count()) return {};
+    return Item(index)->SubItems()->Strings(sub);
 }
 
 void TPikListView::Delete(int index) {
-    if (index < 0 || index >= Count()) return;
-    entries_.erase(entries_.begin() + index);
-    delete Tree()->takeTopLevelItem(index);
+    if (index >= 0 && index < Count()) Items()->Delete(index);
 }
 
-void TPikListView::Clear() {
-    entries_.clear();
-    Tree()->clear();
-}
+void TPikListView::Clear() { Items()->Clear(); }
 
 void TPikListView::SetColumnCaptions(const std::vector<std::string>& captions) {
-    columns_ = captions.empty() ? std::vector<std::string>{"Data"} : captions;
-    Show();
+    TCollection* columns = Columns();
+    columns->Clear();
+    for (const std::string& c : captions.empty() ? std::vector<std::string>{"Data"} : captions)
+        static_cast<TListColumn*>(columns->Add())->SetCaption(c);
 }
 
-void TPikListView::UpdateTexts() { Show(); }
-
-void TPikListView::Show() {
-    if (!Tree()) return;
-    Tree()->clear();
-    Tree()->setColumnCount(static_cast<int>(columns_.size()));
-    QStringList headers;
-    for (const std::string& c : columns_) headers << Decode(c);
-    Tree()->setHeaderLabels(headers);
-    for (const Entry& e : entries_) {
-        auto* item = new QTreeWidgetItem(Tree());
-        item->setText(0, Decode(e.caption));
-        for (int i = 0; i < static_cast<int>(e.subItems.size()) && i + 1 < static_cast<int>(columns_.size()); ++i)
-            item->setText(i + 1, Decode(e.subItems[i]));
-    }
-    for (int c = 0; c < Tree()->columnCount(); ++c) Tree()->resizeColumnToContents(c);
+std::vector<std::string> TPikListView::ColumnCaptions() const {
+    std::vector<std::string> captions;
+    auto* self = const_cast<TPikListView*>(this);
+    for (int c = 0; c < self->Columns()->Count(); ++c) captions.push_back(Column(c)->Caption());
+    return captions;
 }
 
 void TPikListView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -217,7 +186,15 @@ const TClassInfo& TSelectPanel::StaticClass() {
             .Event("OnDeleteClick", &T::OnDeleteClick)
             .Event("OnClearClick", &T::OnClearClick)
             .Event("OnOpenWinClick", &T::OnOpenWinClick)
+            .Object<TStrings>("ColumnCaptions", [](const T& p) { return const_cast<T&>(p).ColumnCaptions(); },
+                              [](T& p, TStrings* s) { if (s) p.ColumnCaptions()->Assign(*s); })
+            .Object<TCollection>("Columns", [](const T& p) { return p.List()->Columns(); }, nullptr)
+            .Object<TCollection>("Items", [](const T& p) { return p.List()->Items(); }, nullptr)
+            .Bool("ShowColumnHeader", &T::ShowColumnHeader, &T::SetShowColumnHeader)
+            .Bool("HideSelection", &T::HideSelection, &T::SetHideSelection)
+            .Bool("ColumnsAutoSize", &T::ColumnsAutoSize, &T::SetColumnsAutoSize)
             .Event("OnTypeClick", &T::OnTypeClick)
+            .Event("OnItemSelect", &T::OnItemSelect)
             .Build();
     return info;
 }
@@ -272,6 +249,20 @@ TSelectPanel::TSelectPanel(TComponent* owner) : TGroupBox(owner) {
     endButton_ = lookup(rangePane_, endEdit_, true);
     list_ = new TPikListView(this);
     list_->SetParent(listPane_);
+    list_->OnSelectItem = TLVSelectItemEvent([this](TObject* sender, TListItem* item, bool on) {
+        OnItemSelect(sender, item, item ? item->Index() : -1, on);
+    });
+    columnCaptions_.OnChange = [this](TObject*) {
+        std::vector<std::string> captions;
+        for (int i = 0; i < columnCaptions_.Count(); ++i) captions.push_back(columnCaptions_.Strings(i));
+        list_->SetColumnCaptions(captions);
+    };
+    // The parts' keys are the panel's, the part being the sender.
+    for (TWinControl* part : std::initializer_list<TWinControl*>{startEdit_, endEdit_, list_}) {
+        part->OnKeyDown = TKeyEvent([this](TObject* sender, Word& key, TShiftState shift) { OnKeyDown(sender, key, shift); });
+        part->OnKeyUp = TKeyEvent([this](TObject* sender, Word& key, TShiftState shift) { OnKeyUp(sender, key, shift); });
+        part->OnKeyPress = TKeyPressEvent([this](TObject* sender, char& key) { OnKeyPress(sender, key); });
+    }
     listButton_ = lookup(listPane_, list_, false);
     listButton_->SetBounds(0, 0, 23, 23);
     auto flat = [this](int glyph) {
@@ -621,20 +612,31 @@ void TSelectPanel::LeavePanel() {
 
 void TSelectPanel::SortList() {
     if (!sortListBox_) return;
-    auto text = [this](const TPikListView::Entry& e, int column) {
+    struct Entry {
+        std::string caption;
+        std::vector<std::string> subItems;
+    };
+    std::vector<Entry> entries;
+    for (int i = 0; i < list_->Count(); ++i) {
+        Entry e{list_->Caption(i), {}};
+        for (int s = 0; s < list_->Item(i)->SubItems()->Count(); ++s) e.subItems.push_back(list_->SubItem(i, s));
+        entries.push_back(std::move(e));
+    }
+    auto text = [](const Entry& e, int column) {
         if (column == 0) return e.caption;
         return column - 1 < static_cast<int>(e.subItems.size()) ? e.subItems[column - 1] : std::string();
     };
-    auto compareColumn = [&](const TPikListView::Entry& a, const TPikListView::Entry& b, int column) {
+    auto compareColumn = [&](const Entry& a, const Entry& b, int column) {
         return CompareText(text(a, column), text(b, column));
     };
-    std::stable_sort(list_->entries_.begin(), list_->entries_.end(), [&](const auto& a, const auto& b) {
+    std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
         int r = compareColumn(a, b, sortColumn_);
         if (r == 0 && sortColumn_ != 0) r = compareColumn(a, b, 0);
         if (r == 0 && sortColumn_ != 1) r = compareColumn(a, b, 1);
         return sortDescending_ ? r > 0 : r < 0;
     });
-    list_->Show();
+    list_->Clear();
+    for (const Entry& e : entries) list_->Add(e.caption, e.subItems);
 }
 
 void TSelectPanel::ColumnClick(int column) {

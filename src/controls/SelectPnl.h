@@ -15,9 +15,8 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/GroupBox.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/Panel.h"
-
-class QTreeWidget;
 
 namespace tv {
 
@@ -54,46 +53,31 @@ private:
     std::string mask_;
 };
 
-// The value list: a report view with one column per caption; entries are a caption and
-// sub-items.
-class TPikListView : public TWinControl {
+// The value list: a list view in report style, one column per caption ("Data" when none),
+// entries a caption and sub-items; columns sized to their texts unless ColumnsAutoSize is off.
+class TPikListView : public TListView {
 public:
     explicit TPikListView(TComponent* owner);
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
-    QTreeWidget* Tree() const;
-    int Count() const;
+    int Count() const { return const_cast<TPikListView*>(this)->Items()->Count(); }
     void Add(const std::string& caption, const std::vector<std::string>& subItems = {});
     std::string Caption(int index) const;
     std::string SubItem(int index, int sub) const;  // empty when missing
-    bool Selected(int index) const;
-    void SetSelected(int index, bool on);
     void Delete(int index);
     void Clear();
     void SetColumnCaptions(const std::vector<std::string>& captions);
-    bool ColumnsAutoSize = true;
+    std::vector<std::string> ColumnCaptions() const;
 
 protected:
-    void UpdateTexts() override;
-    TColor DefaultColor() const override { return clWindow; }
-    QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-
-private:
-    struct Entry {
-        std::string caption;
-        std::vector<std::string> subItems;
-    };
-    void Show();
-    std::vector<Entry> entries_;
-    std::vector<std::string> columns_{"Data"};
-    friend class TSelectPanel;
 };
 
 using TStyleChangingEvent = TEvent<TObject*, TSelectStyle, TSelectStyle&, bool&>;
 using TStyleChangeEvent = TEvent<TObject*, TSelectStyle, TSelectStyle>;
 using TAcceptEvent = TEvent<TObject*, bool&>;
 using TOpenWinEvent = TEvent<TObject*, TObject*>;
+using TItemSelectEvent = TEvent<TObject*, TListItem*, int, bool>;  // list, item, index, selected
 
 class TSelectPanel : public TGroupBox {
 public:
@@ -138,6 +122,14 @@ public:
     bool SortListBox() const noexcept { return sortListBox_; }
     void SetSortListBox(bool v);
     TStrings* ChildHints() noexcept { return &childHints_; }
+    // The list's, published on the panel: setting the captions rebuilds the columns.
+    TStrings* ColumnCaptions() noexcept { return &columnCaptions_; }
+    bool ShowColumnHeader() const { return list_->ShowColumnHeaders(); }
+    void SetShowColumnHeader(bool v) { list_->SetShowColumnHeaders(v); }
+    bool HideSelection() const { return list_->HideSelection(); }
+    void SetHideSelection(bool v) { list_->SetHideSelection(v); }
+    bool ColumnsAutoSize() const { return list_->ColumnsAutoSize(); }
+    void SetColumnsAutoSize(bool v) { list_->SetColumnsAutoSize(v); }
 
     // The parts.
     TPikCheckBox* ChoiceBox() const noexcept { return choice_; }
@@ -175,6 +167,7 @@ public:
     TNotifyEvent OnClearClick;
     TOpenWinEvent OnOpenWinClick;
     TNotifyEvent OnTypeClick;
+    TItemSelectEvent OnItemSelect;
 
 protected:
     void Resized() override;
@@ -197,7 +190,7 @@ private:
     TSelectStyle style_ = sp_Range;
     bool userChoice_ = true;
     std::string hintWord_;
-    TStringList beginWords_, finalWords_, childHints_;
+    TStringList beginWords_, finalWords_, childHints_, columnCaptions_;
     bool useVertical_ = false;
     int otherWidth_ = 200, otherHeight_ = 105;
     bool canOpenWin_ = true;

@@ -134,6 +134,20 @@ TEST_F(FDbChkBoxTest, ClickingWritesTheFirstAlternative) {
     EXPECT_TRUE(cds.FieldByName("TK004").IsNull());
 }
 
+TEST_F(FDbChkBoxTest, WithoutValuesOfItsOwnTheFieldsControlTypeGivesThem) {
+    cds.ControlType = {"TK004;CheckBox;1;0"};
+    TFDbCheckBox* box = Bound();
+    const std::pair<const char*, TCheckBoxState> cases[] = {{"1", cbChecked}, {"0", cbUnchecked}, {"Y", cbGrayed}};
+    for (const auto& [value, state] : cases) {
+        SetField(Variant(value));
+        EXPECT_EQ(box->State(), state) << value;
+    }
+    ShowForm();
+    SendClick(*box, mbLeft, {}, 5, 8);  // grayed -> checked
+    cds.Post();
+    EXPECT_EQ(cds.FieldByName("TK004").AsString(), "1");
+}
+
 TEST_F(FDbChkBoxTest, ReadOnlyDataSetKeepsTheBox) {
     TFDbCheckBox* box = Bound();
     cds.ReadOnly = true;

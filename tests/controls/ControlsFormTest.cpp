@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QRadioButton>
 #include <QDir>
@@ -193,6 +194,11 @@ TEST_F(ControlsFormTest, Big5Form) {
     EXPECT_EQ(form->Find<TKlDBComboBox>("cboTK004")->Combo()->currentText(), QString::fromUtf8("Y:已審核"));
     EXPECT_EQ(form->Find<TDBRadioGroup>("rgTK008")->Button(2)->text(), QString::fromUtf8("已核准"));
     EXPECT_EQ(form->Find<TSelectPanel>("spDate")->StartLabel()->Label()->text(), QString::fromUtf8("起"));
+    // The select panel's list is a list view to the converter: columns and sub-items convert.
+    TPikListView* codes = form->Find<TSelectPanel>("spCodes")->List();
+    EXPECT_EQ(codes->Column(1)->Caption(), FromUtf8("設備名稱", CP_BIG5));
+    EXPECT_EQ(codes->SubItem(0, 0), FromUtf8("循環水泵", CP_BIG5));
+    EXPECT_EQ(codes->Tree()->headerItem()->text(1), QString::fromUtf8("設備名稱"));
     EXPECT_EQ(form->Find<TDBText>("txtTK011")->Label()->text(), QString::fromUtf8("張三"));
     Shoot(950);
     EXPECT_EQ(form->Find<TDBLabel>("lblTK003")->Label()->text(), QString::fromUtf8("單據日期"));

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTreeWidget>
+
 #include "ControlsFixture_p.h"
 #include "platform/dbctrls/Pictures.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
+#include "platform/component/TypInfo.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/SendInput.h"
 
@@ -201,6 +205,48 @@ TEST_F(SelectPnlTest, LookUpButtonsAskTheFormAndReportTheTarget) {
     p->SetEnabled(false);
     EXPECT_FALSE(p->StartEdit()->Enabled());
     EXPECT_FALSE(p->ClearButton()->Enabled());
+}
+
+TEST_F(SelectPnlTest, ListPropertiesAndItemAndKeyEventsArePublishedOnThePanel) {
+    TSelectPanel* p = Panel();
+    p->SetStyle(sp_Discrete);
+    p->SetBounds(10, 10, 300, 120);
+    // As a resource or a language package reaches them: by name.
+    dynamic_cast<TStrings*>(GetObjectProp(p, "ColumnCaptions"))->SetText("Code\r\nName");
+    SetOrdProp(p, "ShowColumnHeader", 1);
+    auto* items = dynamic_cast<TCollection*>(GetObjectProp(p, "Items"));
+    ASSERT_NE(items, nullptr);
+    for (const auto& [code, name] : {std::pair{"EQ-1", "Pump"}, {"EQ-2", "Fan"}}) {
+        TCollectionItem* item = items->Add();
+        SetStrProp(item, "Caption", code);
+        dynamic_cast<TStrings*>(GetObjectProp(item, "SubItems"))->Add(name);
+    }
+    QTreeWidget* tree = p->List()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), "Fan");
+    EXPECT_EQ(tree->headerItem()->text(1), "Name");
+    EXPECT_FALSE(tree->isHeaderHidden());
+    EXPECT_EQ(dynamic_cast<TCollection*>(GetObjectProp(p, "Columns"))->Count(), 2);
+    EXPECT_EQ(p->List()->SubItem(0, 0), "Pump");
+    // Selecting an item and keys in the list reach the panel's events, the list the sender.
+    std::vector<std::tuple<TObject*, int, bool>> selects;
+    p->OnItemSelect = TItemSelectEvent([&](TObject* sender, TListItem*, int index, bool on) {
+        selects.emplace_back(sender, index, on);
+    });
+    std::vector<std::pair<TObject*, Word>> keys;
+    p->OnKeyDown = TKeyEvent([&](TObject* sender, Word& key, TShiftState) { keys.emplace_back(sender, key); });
+    form->Show();
+    QApplication::processEvents();
+    const QRect r = tree->visualItemRect(tree->topLevelItem(1));
+    const QPoint at = tree->viewport()->mapTo(tree, r.center());
+    SendClick(*p->List(), mbLeft, {}, at.x(), at.y());
+    ASSERT_EQ(selects.size(), 1u);
+    EXPECT_EQ(selects[0], std::make_tuple(static_cast<TObject*>(p->List()), 1, true));
+    SendKey(*p->List(), VK_F2);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.back(), std::make_pair(static_cast<TObject*>(p->List()), Word(VK_F2)));
+    SetOrdProp(p, "HideSelection", 1);
+    EXPECT_TRUE(p->List()->HideSelection());
 }
 
 }  // namespace

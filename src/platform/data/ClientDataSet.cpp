@@ -818,4 +818,23 @@ Variant TClientDataSet::Aggregate(std::string_view fn, const TField* field) cons
     DatabaseError(Format("Unknown aggregate function '%s'", {std::string(fn)}), this);
 }
 
+TClientDataSet::TFieldControl TClientDataSet::FieldControl(const std::string& fieldName) const {
+    TFieldControl c;
+    for (const std::string& entry : ControlType) {
+        const auto parts = SplitString(entry, ';');
+        if (parts.size() < 2 || !SameText(parts[0], fieldName)) continue;
+        if (SameText(parts[1], "CheckBox")) {
+            c = {};
+            c.kind = TFieldControl::CheckBox;
+            c.checked = parts.size() > 2 ? parts[2] : "True";
+            c.unchecked = parts.size() > 3 ? parts[3] : "False";
+        } else if ((SameText(parts[1], "CustomEdit") || SameText(parts[1], "Combo")) && parts.size() > 2) {
+            c = {};
+            c.kind = TFieldControl::Combo;
+            c.combo = parts[2];
+        }
+    }
+    return c;
+}
+
 }  // namespace tv

@@ -106,6 +106,14 @@ public:
 
     // Properties the system's code keeps on its client data sets.
     std::vector<std::string> ControlType;  // "field;kind;parameters" entries
+    // What ControlType says of one field: "F;CheckBox;<checked>;<unchecked>" (True/False when
+    // left out), "F;CustomEdit;<combo>" or "F;Combo;<combo>" (a combo of the owner whose
+    // Items map "display<Tab>value"); the last entry for the field wins.
+    struct TFieldControl {
+        enum Kind { None, CheckBox, Combo } kind = None;
+        std::string checked, unchecked, combo;
+    };
+    TFieldControl FieldControl(const std::string& fieldName) const;
     bool ValidateWithMask = false;
     bool StoreDefs = false;
 

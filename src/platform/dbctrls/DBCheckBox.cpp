@@ -1,5 +1,7 @@
 #include "platform/dbctrls/DBCheckBox.h"
 
+#include "platform/data/ClientDataSet.h"
+
 #include <QCheckBox>
 
 #include "platform/data/Field.h"
@@ -64,12 +66,29 @@ TDBCheckBox::TDBCheckBox(TComponent* owner) : TCheckBox(owner) {
     WatchFocus(*this, link_, nullptr, nullptr);
 }
 
+void TDBCheckBox::Values(std::string& checked, std::string& unchecked) const {
+    checked = valueChecked_;
+    unchecked = valueUnchecked_;
+    if (!ownValues_) ControlTypeCheckValues(link_, checked, unchecked);
+}
+
+void ControlTypeCheckValues(const TFieldDataLink& link, std::string& checked, std::string& unchecked) {
+    auto* cds = dynamic_cast<const TClientDataSet*>(link.DataSet());
+    if (!cds || !link.Field()) return;
+    const auto control = cds->FieldControl(link.Field()->FieldName());
+    if (control.kind != TClientDataSet::TFieldControl::CheckBox) return;
+    checked = control.checked;
+    unchecked = control.unchecked;
+}
+
 void TDBCheckBox::SetValueChecked(const std::string& v) {
+    ownValues_ = true;
     valueChecked_ = v;
     DataChange();
 }
 
 void TDBCheckBox::SetValueUnchecked(const std::string& v) {
+    ownValues_ = true;
     valueUnchecked_ = v;
     DataChange();
 }
@@ -77,7 +96,9 @@ void TDBCheckBox::SetValueUnchecked(const std::string& v) {
 void TDBCheckBox::DataChange() {
     showing_ = true;
     try {
-        SetState(FieldCheckState(link_.Field(), valueChecked_, valueUnchecked_));
+        std::string on, off;
+        Values(on, off);
+        SetState(FieldCheckState(link_.Field(), on, off));
     } catch (...) {
         showing_ = false;
         throw;
@@ -86,7 +107,9 @@ void TDBCheckBox::DataChange() {
 }
 
 void TDBCheckBox::UpdateData() {
-    if (TField* f = link_.Field()) WriteFieldCheckState(*f, State(), valueChecked_, valueUnchecked_);
+    std::string on, off;
+    Values(on, off);
+    if (TField* f = link_.Field()) WriteFieldCheckState(*f, State(), on, off);
 }
 
 // The box has already changed when the user clicked it; a field that cannot change takes it

@@ -2,7 +2,8 @@
 // TDBCheckBox: a check box over one field. A boolean field is checked by its value; any other
 // field's text is compared (case ignored) with the alternatives of ValueChecked and then of
 // ValueUnchecked, separated by ";" (no match: grayed; null: unchecked). Checking writes the
-// first alternative; grayed writes null.
+// first alternative; grayed writes null. Without values of its own the box takes those of
+// the field's "CheckBox" control type in its client data set.
 
 #include "platform/component/DataControl.h"
 #include "platform/dbctrls/FieldDataLink.h"
@@ -38,6 +39,9 @@ private:
     void DataChange();
     void UpdateData();
     TFieldDataLink link_{this};
+    // The values in use: the box's own once set, else those the field's ControlType gives.
+    void Values(std::string& checked, std::string& unchecked) const;
+    bool ownValues_ = false;
     std::string valueChecked_ = "True";
     std::string valueUnchecked_ = "False";
     bool showing_ = false;
@@ -46,6 +50,9 @@ private:
 // The state a field's value shows by the check box rules (shared with the suite's box).
 TCheckBoxState FieldCheckState(const TField* field, const std::string& valueChecked,
                                const std::string& valueUnchecked);
+// The values of the CheckBox control type the linked field has in its client data set, if any
+// (checked and unchecked are left alone otherwise).
+void ControlTypeCheckValues(const TFieldDataLink& link, std::string& checked, std::string& unchecked);
 // Writes state into field by the same rules.
 void WriteFieldCheckState(TField& field, TCheckBoxState state, const std::string& valueChecked,
                           const std::string& valueUnchecked);

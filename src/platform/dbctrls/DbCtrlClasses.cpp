@@ -7,6 +7,7 @@
 #include "platform/dbctrls/DBRadioGroup.h"
 #include "platform/dbctrls/DBText.h"
 #include "platform/dbctrls/wwDBComboBox.h"
+#include "platform/dbctrls/wwDBLookupCombo.h"
 #include "platform/ui/UiClasses.h"
 
 namespace tv {
@@ -16,7 +17,7 @@ void RegisterDbCtrlClasses() {
         RegisterUiClasses();
         for (const TClassInfo* c : {&TDBEdit::StaticClass(), &TDBComboBox::StaticClass(), &TwwDBComboBox::StaticClass(),
                                     &TDBCheckBox::StaticClass(), &TDBMemo::StaticClass(), &TDBText::StaticClass(),
-                                    &TDBRadioGroup::StaticClass()})
+                                    &TDBRadioGroup::StaticClass(), &TwwDBLookupCombo::StaticClass()})
             RegisterClass(*c);
         return true;
     }();

@@ -1,6 +1,9 @@
 #include "platform/dbctrls/wwDBComboBox.h"
 
 #include "platform/component/ClassBuilder.h"
+#include "platform/component/TypInfo.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 
 namespace tv {
 
@@ -36,39 +39,74 @@ void TwwDBComboBox::SetMapList(bool v) {
 }
 
 void TwwDBComboBox::FillShownItems() {
-    TStrings* shown = Items();
-    shown->BeginUpdate();
-    shown->Clear();
-    for (int i = 0; i < mapItems_.Count(); ++i)
-        shown->Add(mapList_ ? TextPart(mapItems_.Strings(i)) : mapItems_.Strings(i));
-    shown->EndUpdate();
+    ShowItems();
     DataChange();
 }
 
+void TwwDBComboBox::ShowItems() {
+    const TStrings& map = Map();
+    const bool mapped = Mapped();
+    TStrings* shown = Items();
+    if (shown->Count() == map.Count()) {
+        bool same = true;
+        for (int i = 0; same && i < map.Count(); ++i)
+            same = shown->Strings(i) == (mapped ? TextPart(map.Strings(i)) : map.Strings(i));
+        if (same) return;
+    }
+    shown->BeginUpdate();
+    shown->Clear();
+    for (int i = 0; i < map.Count(); ++i) shown->Add(mapped ? TextPart(map.Strings(i)) : map.Strings(i));
+    shown->EndUpdate();
+}
+
+const TStrings& TwwDBComboBox::Map() const {
+    if (mapItems_.Count() > 0 || !Field()) return mapItems_;
+    auto* cds = dynamic_cast<const TClientDataSet*>(DataLink().DataSet());
+    if (!cds) return mapItems_;
+    const auto control = cds->FieldControl(Field()->FieldName());
+    if (control.kind != TClientDataSet::TFieldControl::Combo) return mapItems_;
+    // The combo named is the owner's, as the grid finds it.
+    for (TComponent* o = Owner(); o; o = o->Owner())
+        if (TComponent* found = o->FindComponent(control.combo); found && found != this)
+            if (auto* items = dynamic_cast<TStrings*>(GetObjectProp(found, "Items"))) return *items;
+    return mapItems_;
+}
+
+bool TwwDBComboBox::Mapped() const { return mapList_ || &Map() != &mapItems_; }
+
 std::string TwwDBComboBox::DisplayOf(const std::string& code) const {
-    if (!mapList_) return code;
-    for (int i = 0; i < mapItems_.Count(); ++i)
-        if (CodePart(mapItems_.Strings(i)) == code) return TextPart(mapItems_.Strings(i));
+    const TStrings& map = Map();
+    const bool mapped = Mapped();
+    if (!mapped) return code;
+    for (int i = 0; i < map.Count(); ++i)
+        if (CodePart(map.Strings(i)) == code) return TextPart(map.Strings(i));
     return code;
 }
 
 std::string TwwDBComboBox::CodeOf(const std::string& text) const {
-    if (!mapList_) return text;
-    for (int i = 0; i < mapItems_.Count(); ++i)
-        if (TextPart(mapItems_.Strings(i)) == text) return CodePart(mapItems_.Strings(i));
+    const TStrings& map = Map();
+    const bool mapped = Mapped();
+    if (!mapped) return text;
+    for (int i = 0; i < map.Count(); ++i)
+        if (TextPart(map.Strings(i)) == text) return CodePart(map.Strings(i));
     return text;
 }
 
 std::string TwwDBComboBox::StoredValue() const {
+    const TStrings& map = Map();
+    const bool mapped = Mapped();
     int index = ItemIndex();
-    if (mapList_ && index >= 0 && index < mapItems_.Count()) return CodePart(mapItems_.Strings(index));
+    if (mapped && index >= 0 && index < map.Count()) return CodePart(map.Strings(index));
     return CodeOf(Text());
 }
 
 void TwwDBComboBox::ShowValue(const std::string& fieldText) {
-    if (mapList_) {
-        for (int i = 0; i < mapItems_.Count(); ++i)
-            if (CodePart(mapItems_.Strings(i)) == fieldText) {
+    const TStrings& map = Map();
+    if (&map != &mapItems_) ShowItems();  // the control type's, which may change with the field
+    const bool mapped = Mapped();
+    if (mapped) {
+        for (int i = 0; i < map.Count(); ++i)
+            if (CodePart(map.Strings(i)) == fieldText) {
                 SetItemIndex(i);
                 return;
             }

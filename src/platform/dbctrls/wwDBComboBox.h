@@ -1,7 +1,8 @@
 #pragma once
 // TwwDBComboBox: the grid package's combo box. With MapList on, each item is "text<TAB>code":
 // the list shows the text and the field stores the code (a field holding a code that no item
-// has shows the code itself). With MapList off an item is shown and stored whole.
+// has shows the code itself). With MapList off an item is shown and stored whole. Without
+// items of its own it takes those of the combo its field's control type names.
 
 #include "platform/component/StringList.h"
 #include "platform/dbctrls/DBComboBox.h"
@@ -28,6 +29,11 @@ protected:
 
 private:
     void FillShownItems();
+    void ShowItems();
+    // The items in use: its own, else those of the owner's combo that the field's control type
+    // names ("F;CustomEdit;cboX"), mapped as the grid maps them.
+    const TStrings& Map() const;
+    bool Mapped() const;
     TStringList mapItems_;
     bool mapList_ = false;
 };

@@ -304,6 +304,9 @@ class TGridView : public QTableView {
 public:
     explicit TGridView(TwwDBGrid*& grid) : gridRef_(grid) {}
     TwwDBGrid& Grid() const { return *gridRef_; }
+    // The view of the fixed columns laid over the left of the main one: same model, delegate
+    // and current cell, no focus, no editing, scrolled vertically with it.
+    bool frozen = false;
 
     bool IsEditing() const { return state() == EditingState; }
     QWidget* Editor() const {
@@ -335,6 +338,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (!gridRef_) return;
         TwwDBGrid& grid = Grid();
+        if (frozen) grid.view_->setFocus(Qt::MouseFocusReason);
         const QModelIndex at = indexAt(event->position().toPoint());
         if (IsEditing() && at != currentIndex() && !grid.CommitEditor()) return;
         if (IsEditing() && at != currentIndex()) grid.HideEditor();
@@ -393,8 +397,11 @@ protected:
 
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         QTableView::currentChanged(current, previous);
-        if (!gridRef_) return;
+        if (frozen && current.row() != previous.row()) viewport()->update();
+        if (!gridRef_ || frozen) return;
         TwwDBGrid& grid = Grid();
+        // The view scrolls to the cell the keys reach (its own auto-scroll is off).
+        if (current.isValid() && current.column() != previous.column()) scrollTo(current);
         if (current.row() != previous.row()) {
             verticalHeader()->viewport()->update();
             viewport()->update();
@@ -410,8 +417,29 @@ protected:
         QTableView::paintEvent(event);
         if (!gridRef_) return;
         QPainter painter(viewport());
+        // What is drawn over the main view's cells lands on the fixed ones unscrolled.
+        if (frozen) painter.translate(Grid().view_->horizontalOffset(), 0);
         Guarded([&] { Grid().PaintOver(painter); });
     }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        if (gridRef_ && !frozen) Grid().LayoutFixedColumns();
+    }
+
+public:
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        QTableView::scrollTo(index, hint);
+        if (!gridRef_ || frozen || !index.isValid()) return;
+        // A scrolling column brought into view must not end up under the fixed ones.
+        TwwDBGrid& grid = Grid();
+        const int fixedWidth = grid.FixedColumnsWidth();
+        if (index.column() < grid.fixedCols_ || fixedWidth == 0) return;
+        if (columnViewportPosition(index.column()) < fixedWidth)
+            horizontalScrollBar()->setValue(horizontalHeader()->sectionPosition(index.column()) - fixedWidth);
+    }
+
+protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         if (gridRef_ && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
@@ -518,6 +546,41 @@ TwwDBGrid::TwwDBGrid(TComponent* owner)
     h->setMinimumSectionSize(1);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QObject::connect(h, &QHeaderView::sectionClicked, view_, [this](int section) { TitleClicked(section); });
+    // Fixed columns stay at the left while the others scroll under them.
+    frozen_ = new TGridView(self_);
+    frozen_->frozen = true;
+    frozen_->setParent(view_);
+    frozen_->setHorizontalHeader(new TGridHeader(*this, Qt::Horizontal, frozen_));
+    frozen_->setModel(model_);
+    frozen_->setSelectionModel(view_->selectionModel());
+    frozen_->setItemDelegate(view_->itemDelegate());
+    frozen_->setSelectionMode(QAbstractItemView::NoSelection);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setShowGrid(false);
+    frozen_->setWordWrap(false);
+    frozen_->setAutoScroll(false);
+    frozen_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->verticalHeader()->hide();
+    frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->verticalHeader()->setMinimumSectionSize(1);
+    frozen_->horizontalHeader()->setSectionsClickable(true);
+    frozen_->horizontalHeader()->setHighlightSections(false);
+    frozen_->horizontalHeader()->setMinimumSectionSize(1);
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->hide();
+    QObject::connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, view_,
+                     [this](int section) { TitleClicked(section); });
+    QObject::connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(h, &QHeaderView::sectionResized, view_, [this](int, int, int) { LayoutFixedColumns(); });
+    QObject::connect(h, &QHeaderView::geometriesChanged, view_, [this] { LayoutFixedColumns(); });
+    QObject::connect(model_, &QAbstractItemModel::modelReset, view_, [this] { LayoutFixedColumns(); });
+    QObject::connect(model_, &QAbstractItemModel::rowsInserted, view_, [this] { LayoutFixedColumns(); });
+    QObject::connect(model_, &QAbstractItemModel::rowsRemoved, view_, [this] { LayoutFixedColumns(); });
     SetColor(clWindow);  // the base constructor could not ask this class for its default
     ApplyOptions();
     FontChanged();
@@ -581,6 +644,40 @@ void TwwDBGrid::ApplyOptions() {
                                                                              : QHeaderView::Fixed);
     view_->setTabKeyNavigation(HasOption(dgTabs) || HasKeyOption(dgEnterToTab));
     view_->viewport()->update();
+    LayoutFixedColumns();
+}
+
+int TwwDBGrid::FixedColumnsWidth() const {
+    int width = 0;
+    for (int c = 0; c < std::min(fixedCols_, model_ ? model_->columnCount() : 0); ++c)
+        if (!view_->isColumnHidden(c)) width += view_->columnWidth(c);
+    return width;
+}
+
+void TwwDBGrid::LayoutFixedColumns() {
+    if (!view_ || !frozen_ || !model_) return;
+    const int columns = model_->columnCount();
+    const int width = std::min(FixedColumnsWidth(), view_->viewport()->width());
+    if (fixedCols_ == 0 || columns == 0 || width == 0) {
+        frozen_->hide();
+        return;
+    }
+    for (int c = 0; c < columns; ++c) {
+        frozen_->setColumnHidden(c, c >= fixedCols_);
+        if (c < fixedCols_) frozen_->setColumnWidth(c, view_->columnWidth(c));
+    }
+    QHeaderView* titles = frozen_->horizontalHeader();
+    titles->setVisible(HasOption(dgTitles));
+    titles->setFixedHeight(view_->horizontalHeader()->height());
+    frozen_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+    frozen_->setFont(view_->font());
+    const QRect area = view_->viewport()->geometry();
+    const int top = HasOption(dgTitles) ? view_->horizontalHeader()->geometry().top() : area.top();
+    frozen_->setGeometry(area.left(), top, width, area.bottom() + 1 - top);
+    frozen_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+    frozen_->show();
+    frozen_->raise();
+    frozen_->viewport()->update();
 }
 
 void TwwDBGrid::SetReadOnly(bool v) {
@@ -596,6 +693,7 @@ void TwwDBGrid::SetTitleButtons(bool v) {
 void TwwDBGrid::SetFixedCols(int n) {
     fixedCols_ = std::max(0, n);
     if (view_) view_->viewport()->update();
+    LayoutFixedColumns();
 }
 
 void TwwDBGrid::SetTitleColor(TColor c) {
@@ -606,11 +704,13 @@ void TwwDBGrid::SetTitleColor(TColor c) {
 void TwwDBGrid::SetFixedColor(TColor c) {
     fixedColor_ = c;
     if (view_) view_->viewport()->update();
+    if (frozen_) frozen_->viewport()->update();
 }
 
 int TwwDBGrid::DefaultRowHeight() const { return view_->verticalHeader()->defaultSectionSize(); }
 void TwwDBGrid::SetDefaultRowHeight(int h) {
     if (h > 0) view_->verticalHeader()->setDefaultSectionSize(h);
+    LayoutFixedColumns();
 }
 
 void TwwDBGrid::FontChanged() {
@@ -647,8 +747,9 @@ int TwwDBGrid::VisibleRowCount() const {
 int TwwDBGrid::TopRow() const { return view_->rowAt(0); }
 
 QRect TwwDBGrid::CellRect(int column, int row) const {
-    const QRect r = view_->visualRect(model_->index(row, column));
-    return QRect(view_->viewport()->mapTo(view_, r.topLeft()), r.size());
+    QTableView* view = column < fixedCols_ && frozen_->isVisible() ? frozen_ : view_;
+    const QRect r = view->visualRect(model_->index(row, column));
+    return QRect(view->viewport()->mapTo(view_, r.topLeft()), r.size());
 }
 
 int TwwDBGrid::ClientWidth() const {
@@ -674,6 +775,8 @@ int TwwDBGrid::RecordsBottom() const {
 }
 
 int TwwDBGrid::DataColumnAt(int x) const {
+    if (frozen_->isVisible() && x >= frozen_->x() && x < frozen_->x() + frozen_->width())
+        return frozen_->columnAt(frozen_->viewport()->mapFrom(view_, QPoint(x, 0)).x());
     const int vx = view_->viewport()->mapFrom(view_, QPoint(x, 0)).x();
     return view_->columnAt(vx);
 }
@@ -690,21 +793,7 @@ void TwwDBGrid::RebuildColumns() {
             if (f->Visible()) fields.push_back(f);
     auto* cds = dynamic_cast<TClientDataSet*>(ds);
     for (TField* f : fields) {
-        ColumnControl c;
-        if (cds)
-            for (const std::string& entry : cds->ControlType) {
-                const auto parts = SplitString(entry, ';');
-                if (parts.size() < 2 || !SameText(parts[0], f->FieldName())) continue;
-                if (SameText(parts[1], "CheckBox")) {
-                    c.kind = ColumnControl::CheckBox;
-                    c.checked = parts.size() > 2 ? parts[2] : "True";
-                    c.unchecked = parts.size() > 3 ? parts[3] : "False";
-                } else if ((SameText(parts[1], "CustomEdit") || SameText(parts[1], "Combo")) && parts.size() > 2) {
-                    c.kind = ColumnControl::Combo;
-                    c.combo = parts[2];
-                }
-            }
-        controls_.push_back(std::move(c));
+        controls_.push_back(cds ? cds->FieldControl(f->FieldName()) : ColumnControl{});
     }
     model_->SetFields(fields);
     const QFontMetrics fm(Font()->ToQFont());
@@ -716,6 +805,7 @@ void TwwDBGrid::RebuildColumns() {
     }
     lastColumn_ = -1;
     SyncCurrentIndex();
+    LayoutFixedColumns();
 }
 
 // --- link notifications ---

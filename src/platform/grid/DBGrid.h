@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/component/DataControl.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataTypes.h"
 #include "platform/ui/WinControl.h"
@@ -215,6 +216,7 @@ protected:
     std::string CellText(int column, TField& field) const;
     void ToggleCheckBox(int column);
     int DataColumnAt(int x) const;  // the shown column at a client x, -1 when none
+    int FixedColumnsWidth() const;
 
     // Record colour and text colour the grid draws cells with before any event.
     TColor LastRowColor() const { return lastRowColor_; }
@@ -232,10 +234,12 @@ private:
     void SyncCurrentIndex();
     void TitleClicked(int section);
     void ApplyOptions();
+    void LayoutFixedColumns();
     QString DecodeCell(const std::string& text) const;
 
     TwwDBGrid* self_ = nullptr;  // the view's way to its grid, set once the grid is whole
     TGridView* view_ = nullptr;
+    TGridView* frozen_ = nullptr;  // the fixed columns, over the left of view_
     TDBGridModel* model_ = nullptr;
     std::unique_ptr<TGridDataLink> link_;
     TComponent* sourceComponent_ = nullptr;
@@ -258,10 +262,7 @@ private:
     int selectAnchorRow_ = -1;
     std::unique_ptr<TFont> cellFont_;
     // What the data set's ControlType says of each shown column.
-    struct ColumnControl {
-        enum Kind { None, CheckBox, Combo } kind = None;
-        std::string checked, unchecked, combo;
-    };
+    using ColumnControl = TClientDataSet::TFieldControl;
     std::vector<ColumnControl> controls_;
 };
 

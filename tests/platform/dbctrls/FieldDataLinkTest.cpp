@@ -14,6 +14,7 @@
 #include "platform/dbctrls/DBText.h"
 #include "platform/dbctrls/DbCtrlClasses.h"
 #include "platform/dbctrls/wwDBComboBox.h"
+#include "platform/dbctrls/wwDBLookupCombo.h"
 #include "platform/component/TypInfo.h"
 #include "platform/ui/SendInput.h"
 
@@ -128,6 +129,67 @@ TEST_F(FieldDataLinkTest, MappedComboShowsTheTextAndStoresTheCode) {
     EXPECT_EQ(combo->CodeOf("Y:Approved\tY"), "Y:Approved\tY");
 }
 
+TEST_F(FieldDataLinkTest, ComboWithoutItemsOfItsOwnTakesTheComboItsControlTypeNames) {
+    auto* list = Construct<TwwDBComboBox>(form);  // the module's list, bound to no field
+    list->SetName("cboStatusList");
+    list->MapItems()->SetText("Approved\tY\r\nOpen\tN\r\nVoid\tV");
+    cds.ControlType = {"STATUS;CustomEdit;cboStatusList"};
+    auto* combo = Add<TwwDBComboBox>("cboStatus", "STATUS", 70);
+    ASSERT_EQ(combo->Items()->Count(), 3);
+    EXPECT_EQ(combo->Items()->Strings(1), "Open");
+    EXPECT_EQ(combo->Text(), "Approved");
+    ShowForm();
+    combo->SetFocus();
+    SendKey(*combo, VK_DOWN);  // to "Open"
+    EXPECT_EQ(combo->Text(), "Open");
+    cds.Post();
+    EXPECT_EQ(cds.FieldByName("STATUS").AsString(), "N");
+    cds.Next();
+    EXPECT_EQ(combo->Text(), "Void");
+    // Items of its own win over the control type.
+    combo->MapItems()->SetText("Yes\tY");
+    EXPECT_EQ(combo->Items()->Count(), 1);
+}
+
+TEST_F(FieldDataLinkTest, LookupComboShowsTheCodesMeaningFromTheLookupDataSet) {
+    TClientDataSet statuses;
+    statuses.FieldDefs().Add("CODE", ftString, 1);
+    statuses.FieldDefs().Add("NAME", ftString, 10);
+    statuses.CreateDataSet();
+    for (const auto& [code, name] : {std::pair{"N", "Open"}, {"Y", "Approved"}})
+        statuses.AppendRecord({Variant(code), Variant(name)});
+    statuses.First();
+    auto* lookupSource = new TSourceComponent(form);
+    lookupSource->SetName("dsStatus");
+    lookupSource->SetDataSet(&statuses);
+    auto* combo = Add<TwwDBLookupCombo>("cboStatus", "STATUS", 70);
+    // As a resource sets it.
+    SetObjectProp(combo, "LookupTable", lookupSource);
+    SetStrProp(combo, "LookupField", "CODE");
+    dynamic_cast<TStrings*>(GetObjectProp(combo, "Selected"))->Add("NAME\t10\tName");
+    EXPECT_EQ(combo->Text(), "Approved");  // record 1 holds "Y"
+    cds.Next();
+    EXPECT_EQ(combo->ItemIndex(), -1);  // a code the look-up set lacks picks no item
+    EXPECT_EQ(combo->LookupValue(), "V");  // and stays as stored
+    cds.First();
+    ShowForm();
+    combo->SetFocus();
+    SendKey(*combo, VK_UP);  // to "Open"
+    EXPECT_EQ(combo->Text(), "Open");
+    EXPECT_EQ(combo->LookupValue(), "N");
+    cds.Post();
+    EXPECT_EQ(cds.FieldByName("STATUS").AsString(), "N");
+    EXPECT_EQ(statuses.RecNo(), 1);  // read in place
+    // A new look-up record is offered at once.
+    statuses.AppendRecord({Variant("V"), Variant("Void")});
+    EXPECT_EQ(combo->Items()->Count(), 3);
+    EXPECT_EQ(combo->DisplayOf("V"), "Void");
+    cds.Next();
+    EXPECT_EQ(combo->Text(), "Void");
+    // Anything but a data source is refused as the look-up table.
+    EXPECT_THROW(SetObjectProp(combo, "LookupTable", combo), EInvalidCast);
+}
+
 TEST_F(FieldDataLinkTest, CheckBoxTogglesTheStoredValue) {
     auto* flag = Add<TDBCheckBox>("chkFlag", "FLAG", 100);
     flag->SetValueChecked("Y;1");
@@ -151,6 +213,22 @@ TEST_F(FieldDataLinkTest, CheckBoxTogglesTheStoredValue) {
     SendClick(*flag, mbLeft, {}, 5, 8);
     EXPECT_EQ(flag->State(), cbChecked);
     EXPECT_EQ(cds.State(), dsBrowse);
+}
+
+TEST_F(FieldDataLinkTest, CheckBoxWithoutValuesOfItsOwnTakesTheFieldsControlType) {
+    cds.ControlType = {"STATUS;CheckBox;V;Y", "FLAG;CheckBox;y;N"};
+    auto* flag = Add<TDBCheckBox>("chkFlag", "FLAG", 100);
+    EXPECT_EQ(flag->State(), cbUnchecked);  // "N" is the control type's unchecked value
+    ShowForm();
+    SendClick(*flag, mbLeft, {}, 5, 8);
+    EXPECT_EQ(flag->State(), cbChecked);
+    EXPECT_EQ(cds.FieldByName("FLAG").AsString(), "y");
+    cds.Cancel();
+    // Values of its own win over the control type.
+    auto* status = Add<TDBCheckBox>("chkStatus", "STATUS", 130);
+    EXPECT_EQ(status->State(), cbUnchecked);  // "Y" is unchecked by the control type
+    status->SetValueChecked("Y");
+    EXPECT_EQ(status->State(), cbChecked);
 }
 
 TEST_F(FieldDataLinkTest, RadioGroupStoresTheValueOfTheChosenButton) {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "platform/component/TypInfo.h"
@@ -310,6 +311,37 @@ TEST_F(DBGridTest, FixedColumnsAreSkippedByTabAndNotEdited) {
     SendChars(*grid, "Z");
     EXPECT_FALSE(grid->EditorMode());
     EXPECT_EQ(cds.FieldByName("CODE").AsString(), "C2");
+}
+
+TEST_F(DBGridTest, FixedColumnsStayAtTheLeftWhenTheOthersScroll) {
+    grid->SetBounds(0, 0, 200, 200);
+    for (int c = 0; c < grid->FieldCount(); ++c) grid->SetColWidths(c, 70);
+    grid->SetFixedColor(clRed);
+    grid->SetFixedCols(1);
+    QApplication::processEvents();
+    const QRect before = grid->CellRect(0, 1);
+    // Tab to the last column scrolls the view right; it ends up beside the fixed column.
+    grid->SetSelectedIndex(1);
+    for (int c = 1; c < grid->FieldCount() - 1; ++c) SendKey(*grid, VK_TAB);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->SelectedIndex(), grid->FieldCount() - 1);
+    ASSERT_GT(View()->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(grid->CellRect(0, 1), before);
+    EXPECT_GE(grid->CellRect(grid->SelectedIndex(), 1).left(), before.right());
+    // Drawn there: the fixed colour with its title above, the scrolled column beside it.
+    const QImage shot = grid->Widget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(before.left() + 2, before.top() + 2), QColor(255, 0, 0));
+    EXPECT_NE(shot.pixelColor(before.right() + 4, before.top() + 2), QColor(255, 0, 0));
+    // Without fixed columns the first column scrolls away.
+    grid->SetFixedCols(0);
+    QApplication::processEvents();
+    EXPECT_LT(grid->CellRect(0, 1).left(), before.left());
+    grid->SetFixedCols(1);
+    QApplication::processEvents();
+    // A click there goes to the fixed cell's record.
+    SendClick(*grid, mbLeft, {}, before.center().x(), grid->CellRect(0, 3).center().y());
+    EXPECT_EQ(cds.RecNo(), 4);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
 }
 
 TEST_F(DBGridTest, TheModelKeepsTheItemModelProtocolThroughDataSetChanges) {
