@@ -2,10 +2,10 @@
 
 #include "controls/ControlClasses.h"
 #include "controls/FDBGrid.h"
+#include "platform/base/Exceptions.h"
 #include "platform/component/ClassBuilder.h"
 #include "program/RVMI32CD.h"
 #include "res/RVMI32CF.h"
-#include "runtime/KlMsg.h"
 
 namespace tv {
 
