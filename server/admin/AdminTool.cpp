@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <libpq-fe.h>
 #include <openssl/rand.h>
 
+#include "appserver/DocumentStore.h"
 #include "schema/DemoData.h"
 #include "schema/Installation.h"
 #include "schema/Schema.h"
@@ -48,6 +51,12 @@ const char* kUsage =
     "  checks run NAME NUMBER [KEY...] --company ID [--user ID]\n"
     "                                     runs one check and prints its answer\n"
     "  schema dictionary                  prints the data dictionary (Markdown)\n"
+    "  put-document FILE --company ID [--name NAME]\n"
+    "                                     puts FILE into the company's document store, from which\n"
+    "                                     the server checks out item documents; NAME (default: the\n"
+    "                                     file's own name) is a plain file name without '/', '\\'\n"
+    "                                     or '..'; the store is $TV_DOCVAULT_DIR, else docvault in\n"
+    "                                     the data folder\n"
     "\n"
     "Options for every command:\n"
     "  --data-dir DIR   the installation's data folder (default: $TV_DATA_DIR, else\n"
@@ -307,6 +316,29 @@ int ChecksRun(const Args& a, std::ostream& out) {
     return kExitOk;
 }
 
+// The store the server reads: $TV_DOCVAULT_DIR, else "docvault" in the data folder.
+int PutDocument(const Args& a, std::ostream& out) {
+    if (a.words.size() != 2) throw UsageError("put-document needs the file to put");
+    const fs::path file = a.words[1];
+    const std::string company = Need(a, "company");
+    const std::string name = Opt(a, "name", file.filename().string());
+    {
+        auto db = OpenExisting(a);
+        if (!Installation(*db).CompanyExists(company)) throw EServerError("Unknown company " + company);
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw EServerError("no such file " + file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) throw EServerError("cannot read " + file.string());
+    const char* env = std::getenv("TV_DOCVAULT_DIR");
+    const std::string root = env && *env ? std::string(env) : (DataDir(a) / "docvault").string();
+    WriteStoredDocument(root, company, name, bytes.str());
+    out << "Stored " << name << " for company " << company << " (" << bytes.str().size() << " bytes) in " << root << "\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -327,6 +359,7 @@ int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::os
         if (cmd == "set-password") return noMoreWords(1), SetPassword(a, in, out, err);
         if (cmd == "checks" && a.words.size() >= 2 && a.words[1] == "list") return noMoreWords(2), ChecksList(out);
         if (cmd == "checks" && a.words.size() >= 2 && a.words[1] == "run") return ChecksRun(a, out);
+        if (cmd == "put-document") return PutDocument(a, out);
         if (cmd == "schema" && a.words.size() == 2 && a.words[1] == "dictionary") return out << DataDictionaryMarkdown(), kExitOk;
         throw UsageError("unknown command '" + cmd + (a.words.size() > 1 ? " " + a.words[1] : "") + "'");
     } catch (const UsageError& e) {

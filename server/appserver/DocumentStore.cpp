@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace tv {
 
@@ -45,6 +47,41 @@ bool ReadStoredDocument(const std::string& company, const std::string& name, std
     out << in.rdbuf();
     bytes = out.str();
     return true;
+}
+
+void WriteStoredDocument(const std::string& root, const std::string& company, const std::string& name,
+                         const std::string& bytes) {
+    auto plain = [](const std::string& n) { return IsStoreName(n) && n.find('/') == std::string::npos; };
+    if (!plain(company)) throw std::runtime_error("the company '" + company + "' is no plain name");
+    if (!plain(name))
+        throw std::runtime_error("the document name '" + name + "' must be a plain file name, without '/', '\\' or '..'");
+    if (root.empty()) throw std::runtime_error("no document store folder");
+    std::error_code ec;
+    fs::create_directories(fs::path(root) / company, ec);
+    if (ec) throw std::runtime_error("cannot create " + (fs::path(root) / company).string() + ": " + ec.message());
+    const fs::path store = fs::canonical(root, ec);
+    const fs::path folder = ec ? fs::path() : fs::canonical(fs::path(root) / company, ec);
+    // A company folder that is a link out of the store is not written through.
+    if (ec || folder.parent_path() != store)
+        throw std::runtime_error("the company folder " + (fs::path(root) / company).string() + " is outside the store");
+    const fs::path target = folder / name;
+    if (fs::is_directory(fs::symlink_status(target, ec))) throw std::runtime_error(target.string() + " is a folder");
+    const fs::path aside = folder / ("." + name + ".part" + std::to_string(::getpid()));
+    {
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(aside, ec);
+            throw std::runtime_error("cannot write " + aside.string());
+        }
+    }
+    fs::rename(aside, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+        throw std::runtime_error("cannot store " + target.string() + ": " + ec.message());
+    }
 }
 
 }  // namespace tv

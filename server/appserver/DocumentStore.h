@@ -20,5 +20,10 @@ bool IsStoreName(const std::string& name);
 // Reads the company's document; false (bytes unchanged) when the name is refused or there is
 // no such regular file.
 bool ReadStoredDocument(const std::string& company, const std::string& name, std::string& bytes);
+// Puts bytes into the company's folder under root as the plain file name (no separator, not
+// "." or ".."), replacing a document of that name whole (written aside, then renamed). Throws
+// std::runtime_error saying why when the name is refused or the file cannot be written.
+void WriteStoredDocument(const std::string& root, const std::string& company, const std::string& name,
+                         const std::string& bytes);
 
 }  // namespace tv

@@ -171,16 +171,6 @@ void TfrmRadical::FormCreate(TObject* sender) {
 
 void TfrmRadical::FormDestroy(TObject*) {}
 
-void TfrmRadical::BeforeDestruction() {
-    // The window goes before its controls, so that freeing a focused control never hands the
-    // focus to a sibling that is being freed too.
-    if (QWidget* w = Widget(); w && !Destroying()) {
-        if (QWidget* focus = QApplication::focusWidget(); focus && w->isAncestorOf(focus)) focus->clearFocus();
-        w->hide();
-    }
-    TKLForm::BeforeDestruction();
-}
-
 bool TfrmRadical::Initialize(const Variant& params) {
     SetVisible(false);
     const bool hosted = IsHosted();

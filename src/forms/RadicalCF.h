@@ -155,7 +155,6 @@ public:
     // The user messages that reach the function keys from a control (WM_USER + 10 to 13).
     static constexpr int kMsgF2 = 1034, kMsgF3 = 1035, kMsgF4 = 1036, kMsgF11 = 1037;
     void HandleUserMessage(int message, TControl* control);
-    void BeforeDestruction() override;
 
 protected:
     // The root part of the function keys: focus the control unless it sits in a grid.

@@ -118,7 +118,6 @@ protected:
         RegisterDbCtrlClasses();
         RegisterGridClasses();
         RegisterControlClasses();
-        RegisterClass(TFDBGrid::StaticClass());
         UseCodePages(936, "936");
         InstallCodedMessages();
         previous_ = SetCodedMessageHandler(

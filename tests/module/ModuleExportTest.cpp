@@ -1,4 +1,5 @@
-// The library as shipped, without a program form registered in this tree yet.
+// The library's exports, and the controller with no form class registered (the probe switch set
+// to "none").
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,11 @@
 
 namespace tv::test {
 namespace {
+
+GetControllerFn LoadWithoutAFormClass() {
+    setenv("TV_RVMI32C_PROBE", "none", 1);
+    return LoadModule();
+}
 
 TEST(ModuleExportTest, OnlyGetControllerIsExported) {
     std::string command = "nm -D --defined-only " + LibraryPath();
@@ -27,7 +33,7 @@ TEST(ModuleExportTest, OnlyGetControllerIsExported) {
 
 TEST(ModuleExportTest, EachCallGivesANewControllerWithoutAForm) {
     EnsureQtApplication();
-    GetControllerFn get = LoadModule();
+    GetControllerFn get = LoadWithoutAFormClass();
     ASSERT_NE(get, nullptr);
     TDLLBaseController* a = get();
     TDLLBaseController* b = get();
@@ -52,9 +58,8 @@ TEST(ModuleExportTest, EachCallGivesANewControllerWithoutAForm) {
 }
 
 TEST(ModuleExportTest, WithoutAFormClassInitializeRaisesTheInternalError) {
-    if (std::getenv("TV_RVMI32C_PROBE")) GTEST_SKIP() << "the probe form is registered";
     EnsureQtApplication();
-    TDLLBaseController* c = LoadModule()();
+    TDLLBaseController* c = LoadWithoutAFormClass()();
     try {
         c->Initialize(VarArrayOf({"DS", "01", "DEMO", 0, ""}));
         ADD_FAILURE() << "no exception";

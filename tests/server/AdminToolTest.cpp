@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -155,6 +160,78 @@ TEST(AdminToolBinary, InitDemoCreatesAWorkingInstallation) {
     while (std::fgets(buf, sizeof buf, pipe)) out += buf;
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_NE(out.find("value 16: 20240110080000000"), std::string::npos) << out;
+}
+
+// The binary's output and exit status; the command's standard error is folded in.
+ToolRun RunBinary(const std::string& args) {
+    FILE* pipe = popen((std::string(TV_ADMIN_BIN) + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, {}, {}};
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, {}};
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The document store the server checks item documents out of, filled by the real binary: a
+// file goes in under its own name or the one given, a second put replaces it whole, and a
+// name that could leave the company's folder or an unknown company is refused with nothing
+// written.
+TEST(AdminToolBinary, PutDocumentFillsTheStoreWithPlainNamesOnly) {
+    unsetenv("TV_DOCVAULT_DIR");
+    test::TempDir dir;
+    const std::filesystem::path inst = dir.path() / "inst", store = inst / "docvault";
+    const std::string dataDir = " --data-dir '" + inst.string() + "'";
+    ASSERT_EQ(RunBinary("init --demo" + dataDir).code, 0);
+    const std::filesystem::path source = dir.path() / "A-100.pdf";
+    std::ofstream(source, std::ios::binary) << std::string("%PDF-1.4\0binary\xff", 17);
+
+    ToolRun r = RunBinary("put-document '" + source.string() + "' --company DEMO" + dataDir);
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(ReadAll(store / "DEMO" / "A-100.pdf"), std::string("%PDF-1.4\0binary\xff", 17));
+    std::ofstream(source, std::ios::binary) << "v2";
+    r = RunBinary("put-document '" + source.string() + "' --company DEMO --name manual.pdf" + dataDir);
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(ReadAll(store / "DEMO" / "manual.pdf"), "v2");
+
+    struct Refused {
+        std::string args, says;
+    };
+    for (const Refused& c : std::vector<Refused>{
+             {"--company DEMO --name ../escape.pdf", "plain file name"},
+             {"--company DEMO --name sub/inner.pdf", "plain file name"},
+             {"--company DEMO --name ..", "plain file name"},
+             {"--company DEMO --name 'a\\b.pdf'", "plain file name"},
+             {"--company DEMO --name /etc/passwd", "plain file name"},
+             {"--company NOSUCH", "Unknown company NOSUCH"},
+             {"--company ../DEMO", "Unknown company"}}) {
+        SCOPED_TRACE(c.args);
+        r = RunBinary("put-document '" + source.string() + "' " + c.args + dataDir);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    // Only the two documents were written, nothing beside the store or its company folder.
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file() && e.path().string().find("/inst/") == std::string::npos) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"A-100.pdf"});
+    std::vector<std::string> stored;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(store)) stored.push_back(e.path().lexically_relative(store).string());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::string>{"DEMO", "DEMO/A-100.pdf", "DEMO/manual.pdf"}));
+
+    r = RunBinary("put-document --company DEMO" + dataDir);
+    EXPECT_EQ(r.code, 2) << r.out;
+    r = RunBinary("--help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("put-document FILE --company ID [--name NAME]"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ void TDBEdit::DataChange() {
     std::string text;
     if (f) {
         text = focused_ && link_.CanModify() ? f->Text() : f->DisplayText();
-        if (f->DataType() == ftString || f->DataType() == ftFixedChar) SetMaxLength(f->Size());
+        // The size bounds the stored value; a field with its own text handler shows a text of
+        // another length (a date with separators), which the handler turns back on writing.
+        if (f->DataType() == ftString || f->DataType() == ftFixedChar) SetMaxLength(f->OnGetText ? 0 : f->Size());
     }
     showing_ = true;
     try {

@@ -23,7 +23,7 @@ public:
     // Installed after the control's own filter, so it runs first: a refused value stops the
     // focus-out before the control publishes OnExit.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != control_.Widget() || control_.Destroying()) return false;
+        if (watched != control_.Widget() || Going()) return false;
         if (event->type() == QEvent::FocusIn) {
             if (onEnter_) RunGuarded(onEnter_);
         } else if (event->type() == QEvent::FocusOut && !refocusing_) {
@@ -46,6 +46,14 @@ public:
     }
 
 private:
+    // The control or a window holding it is being freed: Qt hands the focus on among controls
+    // that are going, whose fields and records may already be gone.
+    bool Going() const {
+        for (const TControl* c = &control_; c; c = c->Parent())
+            if (c->Destroying()) return true;
+        return false;
+    }
+
     TWinControl& control_;
     TFieldDataLink& link_;
     std::function<void()> onEnter_;

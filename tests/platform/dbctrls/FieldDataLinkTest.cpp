@@ -283,5 +283,82 @@ TEST_F(FieldDataLinkTest, FreedSourceIsForgottenAndControlsReportTheirField) {
     EXPECT_EQ(GetStrProp(code, "DataField"), "CODE");
 }
 
+// A field shown through its own text handler (a stored year and month "202401" shown as
+// "2024/01", longer than the field): the field's size limits what is stored, not the text on
+// screen. A plain text field still limits typing to its size.
+TEST_F(FieldDataLinkTest, FieldSizeLimitsTheStoredTextNotTheShownText) {
+    TField& month = cds.FieldByName("CODE");
+    month.OnGetText = [](TField& f, std::string& text, bool) {
+        const std::string v = f.AsString();
+        text = v.size() == 6 ? v.substr(0, 4) + "/" + v.substr(4, 2) : v;
+    };
+    month.OnSetText = [](TField& f, const std::string& text) {
+        std::string digits;
+        for (char c : text)
+            if (c != '/') digits += c;
+        f.SetAsString(digits);
+    };
+    cds.Edit();
+    month.SetAsString("202401");
+    cds.Post();
+    auto* date = Add<TDBEdit>("edMonth", "CODE", 10);
+    auto* name = Add<TDBEdit>("edName", "NAME", 40);
+    EXPECT_EQ(date->Text(), "2024/01");
+    ShowForm();
+    date->SetFocus();
+    EXPECT_EQ(date->Text(), "2024/01");
+    SendKey(*date, VK_END);
+    SendKey(*date, VK_BACK);
+    SendChars(*date, "2");
+    EXPECT_EQ(date->Text(), "2024/02");
+    name->SetFocus();
+    EXPECT_EQ(month.AsString(), "202402");
+    EXPECT_EQ(date->Text(), "2024/02");
+    SendChars(*name, "ABCDEFGHIJKL");
+    EXPECT_EQ(name->Text().size(), 10u) << name->Text();
+}
+
+// Freeing a form whose focused edit has data-aware siblings: the focus that Qt hands on while
+// the controls go must run nothing of an edit whose window is being freed (no text read, no
+// typed text written into the record).
+TEST_F(FieldDataLinkTest, FreeingTheFormWithAFocusedEditRunsNoFieldCode) {
+    int textReads = 0;
+    for (const char* name : {"CODE", "NAME", "STATUS"})
+        cds.FieldByName(name).OnGetText = [&textReads](TField& f, std::string& text, bool) {
+            ++textReads;
+            text = f.AsString();
+        };
+    for (int focused = 0; focused < 3; ++focused) {
+        SCOPED_TRACE(focused);
+        auto* window = Construct<TForm>(nullptr);
+        window->SetBounds(0, 0, 400, 300);
+        auto* data = new TSourceComponent(window);
+        data->SetDataSet(&cds);
+        std::vector<TDBEdit*> edits;
+        for (const char* field : {"CODE", "NAME", "STATUS"}) {
+            auto* e = new TDBEdit(window);
+            e->SetParent(window);
+            e->SetBounds(10, 10 + 30 * static_cast<int>(edits.size()), 150, 22);
+            e->DataLink().SetDataSourceComponent(data);
+            e->DataLink().SetFieldName(field);
+            edits.push_back(e);
+        }
+        window->Show();
+        window->Widget()->activateWindow();
+        QApplication::processEvents();
+        edits[focused]->SetFocus();
+        ASSERT_TRUE(edits[focused]->Focused());
+        SendChars(*edits[focused], "Z");
+        textReads = 0;
+        Free(window);
+        QApplication::processEvents();
+        EXPECT_EQ(textReads, 0);
+        EXPECT_EQ(QApplication::focusWidget(), nullptr);
+        cds.Cancel();
+        EXPECT_EQ(cds.FieldByName("CODE").AsString(), "EQ01");
+        EXPECT_EQ(cds.FieldByName("NAME").AsString(), "Pump");
+    }
+}
+
 }  // namespace
 }  // namespace tv::test

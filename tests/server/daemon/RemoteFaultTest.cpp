@@ -1,7 +1,7 @@
 // hubsrvd as a separate process serving the real server objects over each back end: a daemon
 // killed during a save, two clients saving one document, and many clients entering documents
 // at once, and sessions that name another user than their own. What the clients were told must
-// match what the database holds.
+// match what the database holds. Item documents come only from the session's company.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -358,6 +358,44 @@ TEST_P(RemoteFaultTest, LongClientStatementsStopAtTheLimitAndHoldUpNoOne) {
     }
     std::printf("login and query during %d long statements: %.2f s; long statements stopped after %.2f..%.2f s\n", kLong,
                 shortCall, *std::min_element(seconds.begin(), seconds.end()), *std::max_element(seconds.begin(), seconds.end()));
+}
+
+// Item documents checked out through hubsrvd: the store folder read is the session's company
+// whatever company the client names, and a name reaching into another folder is refused.
+TEST_P(RemoteFaultTest, CheckOutServesTheSessionsCompanyOnly) {
+    const std::filesystem::path store = dir.path() / "docvault";
+    std::filesystem::create_directories(store / "DEMO");
+    std::filesystem::create_directories(store / "OTHER");
+    std::ofstream(store / "DEMO" / "A-100.pdf", std::ios::binary) << std::string("demo\0doc\xff", 10);
+    std::ofstream(store / "OTHER" / "A-100.pdf", std::ios::binary) << "other";
+    std::ofstream(store / "OTHER" / "secret.pdf", std::ios::binary) << "secret";
+    setenv("TV_DOCVAULT_DIR", store.c_str(), 1);
+    StartDaemon();
+    unsetenv("TV_DOCVAULT_DIR");
+    Variant server = Server("clerk");
+    EXPECT_EQ(server.Call("CheckOutDocument", {Variant("DEMO"), Variant("A-100.pdf")}).Bytes(),
+              std::string("demo\0doc\xff", 10));
+    struct Refused {
+        const char* company;
+        const char* name;
+        const char* says;
+    };
+    for (const Refused& c : {Refused{"OTHER", "A-100.pdf", "not the company"},
+                             Refused{"OTHER", "secret.pdf", "not the company"},
+                             Refused{"DEMO", "../OTHER/secret.pdf", "no such document"},
+                             Refused{"DEMO", "secret.pdf", "no such document"},
+                             Refused{"", "A-100.pdf", "not the company"}}) {
+        SCOPED_TRACE(std::string(c.company) + " " + c.name);
+        try {
+            const std::string got = server.Call("CheckOutDocument", {Variant(c.company), Variant(c.name)}).Bytes();
+            ADD_FAILURE() << "served " << got;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // The session goes on after the refusals.
+    EXPECT_EQ(server.Call("CheckOutDocument", {Variant("demo"), Variant("A-100.pdf")}).Bytes(),
+              std::string("demo\0doc\xff", 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteFaultTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);

@@ -1,0 +1,134 @@
+// The library as the host loads it, with the program's own form: a browse window over the demo
+// documents of a fresh installation, reached through the in-process application server.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QMenuBar>
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+#include <memory>
+
+#include "ModuleHost_p.h"
+#include "tests/data/DataTestSupport_p.h"
+
+namespace tv::test {
+namespace {
+
+void CountNotify(void* data, std::int32_t code, TDLLBaseController*) {
+    static_cast<std::vector<int>*>(data)->push_back(code);
+}
+
+class ModuleFormTest : public DemoInstallationTest {
+protected:
+    void SetUp() override {
+        DemoInstallationTest::SetUp();
+        if (IsSkipped()) return;
+        unsetenv("TV_RVMI32C_PROBE");
+        setenv("TV_CODEPAGE", "936", 1);  // a simplified-Chinese workstation
+        const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
+        fs::create_directories(eng);
+        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng"})
+            fs::copy_file(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG" / name, eng / name,
+                          fs::copy_options::overwrite_existing);
+        EnsureQtApplication();
+        getController = LoadModule();
+    }
+    void TearDown() override {
+        delete controller;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        DemoInstallationTest::TearDown();
+    }
+    void UseUICodePage(const std::string& ui) {
+        WriteFile(dir_ / "client" / "VeltraneC.ini", "[Server Information]\r\nComputerName=" + address_ +
+                                                         "\r\nServerPort=" + std::to_string(port_) +
+                                                         "\r\n[CodePage]\r\nUICodePage=" + ui + "\r\n");
+    }
+    // The controller of user's window, initialised and shown with every document listed.
+    QWidget* Open(const std::string& user = "admin") {
+        services = std::make_unique<THostServices>(user, kDemoCompany);
+        controller = getController();
+        controller->HostObject = services->HostObject();
+        controller->OnNotify = {&CountNotify, &notified};
+        EXPECT_EQ(controller->Initialize(VarArrayOf({user, kDemoCompany, kDemoDatabase, 0, ""})), 0);
+        EXPECT_EQ(controller->SetPassCondition(VarArrayOf({0, "1=1"})), 0);
+        controller->SetFormVisible(1);
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->findChild<QAbstractItemView*>()) return w;
+        return nullptr;
+    }
+
+    GetControllerFn getController = nullptr;
+    std::unique_ptr<THostServices> services;
+    TDLLBaseController* controller = nullptr;
+    std::vector<int> notified;
+};
+
+TEST_F(ModuleFormTest, TheControllerShowsTheBrowseWindowOverTheDemoDocuments) {
+    QWidget* window = Open();
+    ASSERT_NE(window, nullptr) << "no browse window shown";
+    EXPECT_FALSE(controller->IsFormGone());
+    EXPECT_EQ(controller->GetFormVisible(), -1);
+    auto* grid = window->findChild<QAbstractItemView*>();
+    ASSERT_NE(grid, nullptr);
+    const int documents = std::stoi(One("SELECT COUNT(*) FROM EQTTK WHERE COMPANY='DEMO'"));
+    ASSERT_GT(documents, 0);
+    EXPECT_EQ(grid->model()->rowCount(), documents);
+    // The window's caption comes from the program description, the host's title stays the host's.
+    EXPECT_FALSE(window->windowTitle().isEmpty());
+    std::u16string title = u"untouched";
+    controller->GetHostTitle(title);
+    EXPECT_TRUE(title.empty());
+    // Created (256), then shown (272).
+    ASSERT_GE(notified.size(), 2u);
+    EXPECT_EQ(notified[0], 256);
+    EXPECT_NE(std::find(notified.begin(), notified.end(), 272), notified.end());
+    controller->CloseForm(false);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller->IsFormGone());
+}
+
+// The window in the simplified, traditional and English screens of a simplified workstation:
+// menus from the resource or the English package, the documents' texts converted for the
+// screen; each picture is kept under screenshots/.
+TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
+    struct Case {
+        std::string ui, menu, documentName;
+    };
+    const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
+    QDir().mkpath(dir);
+    for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量"},
+                                           {"950", "資料(&D)", ""},
+                                           {"437", "&Data", "设备运行量"}}) {
+        SCOPED_TRACE(c.ui);
+        UseUICodePage(c.ui);
+        QWidget* window = Open();
+        ASSERT_NE(window, nullptr);
+        window->resize(760, 420);
+        QApplication::processEvents();
+        auto* menu = window->findChild<QMenuBar*>();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_EQ(menu->actions().front()->text().toStdString(), c.menu);
+        auto* grid = window->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        // Stored texts on a traditional screen are not converted yet (open in the data layer).
+        bool named = c.documentName.empty();
+        for (int col = 0; col < grid->model()->columnCount(); ++col)
+            named = named || grid->model()->index(0, col).data().toString().startsWith(QString::fromStdString(c.documentName));
+        EXPECT_TRUE(named) << "no column starts with " << c.documentName;
+        ASSERT_TRUE(window->grab().save(dir + "/controller-browse-" + QString::fromStdString(c.ui) + ".png"));
+        controller->CloseForm(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete controller;
+        controller = nullptr;
+    }
+}
+
+}  // namespace
+}  // namespace tv::test
