@@ -9,6 +9,12 @@ function(tv_embed_resources target)
     get_filename_component(abs ${file} ABSOLUTE)
     get_filename_component(name ${file} NAME_WE)
     string(MAKE_C_IDENTIFIER ${name} ident)
+    # Every header lands in one folder, so two resources of one name would silently share one.
+    get_property(owner GLOBAL PROPERTY TV_RESOURCE_${ident})
+    if(owner AND NOT owner STREQUAL abs)
+      message(FATAL_ERROR "Resource name ${name} is taken by ${owner}; rename ${abs}")
+    endif()
+    set_property(GLOBAL PROPERTY TV_RESOURCE_${ident} ${abs})
     file(READ ${abs} text)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${abs})
     file(CONFIGURE OUTPUT ${out_dir}/res/${name}.h

@@ -8,7 +8,7 @@
 #include "platform/ui/PageControl.h"
 #include "res/DocumentCD.h"
 #include "res/TestDocument.h"
-#include "res/TestSingle.h"
+#include "res/TestSingleWindow.h"
 #include "tests/forms/FormsFixture_p.h"
 
 namespace tv {
@@ -67,7 +67,7 @@ public:
         using T = TfrmTestSingle;
         static const TClassInfo info = ClassBuilder<T>("TfrmTestSingle", &TfrmSingle::StaticClass())
                                            .Creatable()
-                                           .Resource(res::TestSingle)
+                                           .Resource(res::TestSingleWindow)
                                            .Field("edTK001", &T::edTK001)
                                            .Field("edTK002", &T::edTK002)
                                            .Field("edTK003", &T::edTK003)
