@@ -448,7 +448,8 @@ void TdmRadical::InstallCodePageHandlers() {
         auto* cds = dynamic_cast<TClientDataSetComponent*>(Components(i));
         if (!cds) continue;
         for (TField* f : cds->Fields()) {
-            f->SetDisplayLabel(VarToStr(form.ToDisplay(Variant(f->DisplayLabel()))));
+            // The audit fields' labels were converted when they were set.
+            if (!IsAuditField(f->FieldName())) f->SetDisplayLabel(VarToStr(form.ToDisplay(Variant(f->DisplayLabel()))));
             if (f->DataType() != ftString && f->DataType() != ftFixedChar && f->DataType() != ftMemo) continue;
             if (!f->OnGetText)
                 f->OnGetText = [this](TField& s, std::string& t, bool d) { DOGetText(s, t, d); };
@@ -457,12 +458,14 @@ void TdmRadical::InstallCodePageHandlers() {
     }
 }
 
+// A stored text is in the database's code page, not the program's: the database mode converts
+// it (a BIG5 database on a BIG5 screen stays as it is, a GB one becomes BIG5).
 void TdmRadical::DOGetText(TField& sender, std::string& text, bool) {
-    text = sender.IsNull() ? std::string() : VarToStr(Form().ToDisplay(Variant(sender.AsString())));
+    text = sender.IsNull() ? std::string() : VarToStr(Form().FromDatabase(Variant(sender.AsString())));
 }
 
 void TdmRadical::DOSetText(TField& sender, const std::string& text) {
-    sender.SetAsString(VarToStr(Form().FromDisplay(Variant(text))));
+    sender.SetAsString(VarToStr(Form().ToDatabase(Variant(text))));
 }
 
 void TdmRadical::BuildKeyCondition(TDataSet& ds, const std::string& keyFields, std::string& condition,
