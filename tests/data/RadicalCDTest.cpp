@@ -206,16 +206,21 @@ TEST_F(RadicalLocalTest, StoredTextsTakeTheDatabaseConversionAndLabelsTheDisplay
     EXPECT_EQ(ds->FieldByName("CREATOR").DisplayLabel(), creatorLabel) << "an audit label converted once";
     ds->Append();
     struct Case {
-        const char* field;
-        const char* typed;
-        const char* stored;
-        const char* shown;
+        std::string field, typed, stored, shown;
     };
-    for (const Case& c : {Case{"CODE", "[abc]", "abc", "[abc]"}, Case{"CREATOR", "[clerk]", "clerk", "[clerk]"},
-                          Case{"CODE", "", "", ""}}) {
-        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    // CODE holds 20 bytes: an edit with a text handler has no limit, so the handler cuts, and
+    // never through a character.
+    const std::string x19(19, 'x');
+    const std::vector<Case> cases = {
+        {"CODE", "[abc]", "abc", "[abc]"},
+        {"CREATOR", "[clerk]", "clerk", "[clerk]"},
+        {"CODE", "", "", ""},
+        {"CODE", "[" + x19 + G("测") + "]", x19, "[" + x19 + "]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + " " + c.typed);
         ds->FieldByName(c.field).SetText(c.typed);
-        EXPECT_EQ(V(c.field), c.stored) << "typed text stored in the database's code page";
+        EXPECT_EQ(V(c.field.c_str()), c.stored) << "typed text stored in the database's code page";
         EXPECT_EQ(ds->FieldByName(c.field).DisplayText(), c.shown);
         EXPECT_EQ(ds->FieldByName(c.field).Text(), c.shown) << "the edit text as well";
     }
