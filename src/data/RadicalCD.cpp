@@ -104,6 +104,19 @@ int TextCodePage() {
     return cp == CP_GB || cp == CP_BIG5 ? cp : CP_GB;
 }
 
+// A text longer than its field loses the character that the size would split, not half of it.
+std::string CutToFieldSize(const TField& field, std::string value) {
+    const int size = field.Size();
+    if (field.DataType() != ftMemo && size > 0 && static_cast<int>(value.size()) > size) {
+        // Walk the characters so that a trail byte is never taken for a lead byte.
+        const int cp = TextCodePage();
+        int i = 0;
+        while (i < size - 1) i += IsLeadByte(static_cast<unsigned char>(value[i]), cp) ? 2 : 1;
+        if (i == size - 1 && IsLeadByte(static_cast<unsigned char>(value[i]), cp)) value.resize(size - 1);
+    }
+    return value;
+}
+
 }  // namespace
 
 bool SetFieldValue(TField* field, const std::string& text, bool asEditText) {
@@ -115,16 +128,7 @@ bool SetFieldValue(TField* field, const std::string& text, bool asEditText) {
         if (asEditText && (t == ftSmallint || t == ftInteger || t == ftFloat)) {
             field->SetText(text);
         } else {
-            std::string value = text;
-            const int size = field->Size();
-            if (t != ftMemo && size > 0 && static_cast<int>(value.size()) > size) {
-                // Walk the characters so that a trail byte is never taken for a lead byte.
-                const int cp = TextCodePage();
-                int i = 0;
-                while (i < size - 1) i += IsLeadByte(static_cast<unsigned char>(value[i]), cp) ? 2 : 1;
-                if (i == size - 1 && IsLeadByte(static_cast<unsigned char>(value[i]), cp)) value.resize(size - 1);
-            }
-            field->SetAsString(value);
+            field->SetAsString(CutToFieldSize(*field, text));
         }
     } catch (...) {
         field->SetReadOnly(readOnly);
@@ -448,7 +452,8 @@ void TdmRadical::InstallCodePageHandlers() {
         auto* cds = dynamic_cast<TClientDataSetComponent*>(Components(i));
         if (!cds) continue;
         for (TField* f : cds->Fields()) {
-            f->SetDisplayLabel(VarToStr(form.ToDisplay(Variant(f->DisplayLabel()))));
+            // The audit fields' labels were converted when they were set.
+            if (!IsAuditField(f->FieldName())) f->SetDisplayLabel(VarToStr(form.ToDisplay(Variant(f->DisplayLabel()))));
             if (f->DataType() != ftString && f->DataType() != ftFixedChar && f->DataType() != ftMemo) continue;
             if (!f->OnGetText)
                 f->OnGetText = [this](TField& s, std::string& t, bool d) { DOGetText(s, t, d); };
@@ -457,12 +462,15 @@ void TdmRadical::InstallCodePageHandlers() {
     }
 }
 
+// A stored text is in the database's code page, not the program's: the database mode converts
+// it (a BIG5 database on a BIG5 screen stays as it is, a GB one becomes BIG5).
 void TdmRadical::DOGetText(TField& sender, std::string& text, bool) {
-    text = sender.IsNull() ? std::string() : VarToStr(Form().ToDisplay(Variant(sender.AsString())));
+    text = sender.IsNull() ? std::string() : VarToStr(Form().FromDatabase(Variant(sender.AsString())));
 }
 
+// An edit with this handler has no byte limit, so an overlong text is cut here.
 void TdmRadical::DOSetText(TField& sender, const std::string& text) {
-    sender.SetAsString(VarToStr(Form().FromDisplay(Variant(text))));
+    sender.SetAsString(CutToFieldSize(sender, VarToStr(Form().ToDatabase(Variant(text)))));
 }
 
 void TdmRadical::BuildKeyCondition(TDataSet& ds, const std::string& keyFields, std::string& condition,

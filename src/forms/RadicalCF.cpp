@@ -206,7 +206,7 @@ bool TfrmRadical::Initialize(const Variant& params) {
     ApplyLanguage(*this, true);
     if (DataModule) {
         ApplyLanguageToModule(*DataModule, true);
-        if (GetUICodePage() == "950" && GetConversionMode() != 0) ConvertModuleLabels();
+        DataModule->InstallCodePageHandlers();
     }
 
     SetCaption(Brokers->GetProgramName() + "[" + Brokers->GetSysValue("KLB002") + "]");
@@ -217,17 +217,6 @@ bool TfrmRadical::Initialize(const Variant& params) {
     if (!Trim(Brokers->GetReportProgram()).empty()) ReportProgram = Brokers->GetReportProgram();
     DatabaseCopy = Brokers->DatabaseName;
     return true;
-}
-
-void TfrmRadical::ConvertModuleLabels() {
-    // Field labels of the module's resource are GB; the audit fields' were converted when set.
-    for (int i = 0; i < DataModule->ComponentCount(); ++i)
-        if (auto* ds = dynamic_cast<TDataSet*>(DataModule->Components(i)))
-            for (int k = 0; k < ds->FieldCount(); ++k) {
-                TField& f = ds->Fields()[k];
-                if (!TdmRadical::IsAuditField(f.FieldName()))
-                    f.SetDisplayLabel(VarToStr(ToDisplay(Variant(f.DisplayLabel()))));
-            }
 }
 
 void TfrmRadical::LoadClientSettings() {

@@ -160,7 +160,6 @@ protected:
     // The root part of the function keys: focus the control unless it sits in a grid.
     void FocusUnlessInGrid(TControl* control);
     void RepaintHost();
-    void ConvertModuleLabels();
 
 private:
     TFormBrokerLink brokerLink_;

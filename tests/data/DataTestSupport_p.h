@@ -94,6 +94,8 @@ public:
 
     // Conversions: identity unless a test sets them.
     std::function<std::string(const std::string&)> toDisplay, fromDisplay;
+    // The database's conversions; the display ones stand in when unset.
+    std::function<std::string(const std::string&)> fromDatabase, toDatabase;
     TFormMode mode = fmBrowse;
     bool headCheck = true, bodyCheck = true;
     int recordChanges = 0, headerPosts = 0, bodySummaries = 0;
@@ -109,8 +111,14 @@ public:
     Variant FromDisplay(const Variant& v) const override {
         return fromDisplay && v.IsStr() ? Variant(fromDisplay(v.AsString())) : v;
     }
-    Variant FromDatabase(const Variant& v) const override { return ToDisplay(v); }
-    Variant ToDatabase(const Variant& v) const override { return FromDisplay(v); }
+    Variant FromDatabase(const Variant& v) const override {
+        if (!fromDatabase) return ToDisplay(v);
+        return v.IsStr() ? Variant(fromDatabase(v.AsString())) : v;
+    }
+    Variant ToDatabase(const Variant& v) const override {
+        if (!toDatabase) return FromDisplay(v);
+        return v.IsStr() ? Variant(toDatabase(v.AsString())) : v;
+    }
     std::string GetLangText(const std::string&, const std::string& ident, bool, const std::string& def) const override {
         auto it = translations.find(ident);
         return it == translations.end() ? def : it->second;

@@ -190,6 +190,44 @@ TEST_F(RadicalLocalTest, CodePageHandlersConvertTextFieldsThatHaveNone) {
     EXPECT_EQ(V("DATE"), "20240315") << "a field with its own handlers keeps them";
 }
 
+// Stored texts are in the database's code page and labels in the program's: a field's value must
+// take the database conversion, its label the display one, and an audit label (converted when it
+// was set) no second one.
+TEST_F(RadicalLocalTest, StoredTextsTakeTheDatabaseConversionAndLabelsTheDisplayOne) {
+    form->toDisplay = [](const std::string& s) { return "<" + s + ">"; };
+    form->fromDisplay = [](const std::string& s) { return "!" + s; };
+    // Like the converter, an empty text stays empty.
+    form->fromDatabase = [](const std::string& s) { return s.empty() ? s : "[" + s + "]"; };
+    form->toDatabase = [](const std::string& s) { return s.size() > 1 ? s.substr(1, s.size() - 2) : s; };
+    dm->SetAuditFieldLabels(*ds);
+    const std::string creatorLabel = ds->FieldByName("CREATOR").DisplayLabel();
+    dm->InstallCodePageHandlers();
+    EXPECT_EQ(ds->FieldByName("CODE").DisplayLabel(), "<CODE>");
+    EXPECT_EQ(ds->FieldByName("CREATOR").DisplayLabel(), creatorLabel) << "an audit label converted once";
+    ds->Append();
+    struct Case {
+        std::string field, typed, stored, shown;
+    };
+    // CODE holds 20 bytes: an edit with a text handler has no limit, so the handler cuts, and
+    // never through a character.
+    const std::string x19(19, 'x');
+    const std::vector<Case> cases = {
+        {"CODE", "[abc]", "abc", "[abc]"},
+        {"CREATOR", "[clerk]", "clerk", "[clerk]"},
+        {"CODE", "", "", ""},
+        {"CODE", "[" + x19 + G("测") + "]", x19, "[" + x19 + "]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + " " + c.typed);
+        ds->FieldByName(c.field).SetText(c.typed);
+        EXPECT_EQ(V(c.field.c_str()), c.stored) << "typed text stored in the database's code page";
+        EXPECT_EQ(ds->FieldByName(c.field).DisplayText(), c.shown);
+        EXPECT_EQ(ds->FieldByName(c.field).Text(), c.shown) << "the edit text as well";
+    }
+    ds->FieldByName("CODE").Clear();
+    EXPECT_EQ(ds->FieldByName("CODE").DisplayText(), "") << "a null value shows empty";
+}
+
 // --- against the application server ---
 
 class RadicalServerTest : public DemoInstallationBackendTest {};

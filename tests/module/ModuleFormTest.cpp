@@ -102,7 +102,7 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
     const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
     QDir().mkpath(dir);
     for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量"},
-                                           {"950", "資料(&D)", ""},
+                                           {"950", "資料(&D)", "設備運行量"},
                                            {"437", "&Data", "设备运行量"}}) {
         SCOPED_TRACE(c.ui);
         UseUICodePage(c.ui);
@@ -117,8 +117,8 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
         auto* grid = window->findChild<QAbstractItemView*>();
         ASSERT_NE(grid, nullptr);
         ASSERT_GT(grid->model()->rowCount(), 0);
-        // Stored texts on a traditional screen are not converted yet (open in the data layer).
-        bool named = c.documentName.empty();
+        // The stored name is GB: a traditional screen shows it converted.
+        bool named = false;
         for (int col = 0; col < grid->model()->columnCount(); ++col)
             named = named || grid->model()->index(0, col).data().toString().startsWith(QString::fromStdString(c.documentName));
         EXPECT_TRUE(named) << "no column starts with " << c.documentName;
