@@ -26,6 +26,10 @@ namespace tv {
 
 namespace {
 
+// Where cell and title texts stand inside their cells; a column is as wide as its field's
+// display width of digits plus these and the grid line, so a full-width value is never cut.
+constexpr int kCellTextLeft = 2, kCellTextRight = 3, kTitleTextInset = 3, kGridLine = 1;
+
 const TEnumInfo kOptions{{"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize",
                           "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
                           "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"}};
@@ -278,7 +282,7 @@ private:
         Bevel(p, rect, grid_.titleButtons_);
         int image = -1;
         if (field) Guarded([&] { grid_.OnCalcTitleImage(&grid_, field, image); });
-        QRect text = rect.adjusted(3, 1, -3, -1);
+        QRect text = rect.adjusted(kTitleTextInset, 1, -kTitleTextInset, -1);
         if (image >= 0) {
             // 0: ascending, 1: descending, as the forms' sort marks
             const int x = text.right() - 7, y = text.center().y();
@@ -799,8 +803,10 @@ void TwwDBGrid::RebuildColumns() {
     const QFontMetrics fm(Font()->ToQFont());
     const int zero = fm.horizontalAdvance(QLatin1Char('0'));
     for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
-        int w = fields[static_cast<std::size_t>(i)]->DisplayWidth() * zero + 4;
-        if (HasOption(dgTitles)) w = std::max(w, fm.horizontalAdvance(DecodeCell(fields[static_cast<std::size_t>(i)]->DisplayLabel())) + 4);
+        int w = fields[static_cast<std::size_t>(i)]->DisplayWidth() * zero + kCellTextLeft + kCellTextRight + kGridLine;
+        if (HasOption(dgTitles))
+            w = std::max(w, fm.horizontalAdvance(DecodeCell(fields[static_cast<std::size_t>(i)]->DisplayLabel())) +
+                                2 * kTitleTextInset + kGridLine);
         view_->setColumnWidth(i, w);
     }
     lastColumn_ = -1;
@@ -1131,7 +1137,8 @@ void TwwDBGrid::DrawDataCell(QPainter& painter, const QRect& rect, const TGridCe
                 const Qt::Alignment h = cell.field->Alignment == taRightJustify ? Qt::AlignRight
                                         : cell.field->Alignment == taCenter    ? Qt::AlignHCenter
                                                                                : Qt::AlignLeft;
-                painter.drawText(rect.adjusted(2, 0, -3, -1), static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine),
+                painter.drawText(rect.adjusted(kCellTextLeft, 0, -kCellTextRight, -1),
+                                 static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine),
                                  DecodeCell(text));
             }
         }

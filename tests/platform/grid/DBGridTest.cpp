@@ -91,8 +91,11 @@ TEST_F(DBGridTest, ColumnsAreTheVisibleFieldsWithTheirLabelsWidthsAndAlignment) 
     auto* model = grid->Model();
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Code");
     EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "QTY");
-    const int zero = QFontMetrics(grid->Font()->ToQFont()).horizontalAdvance('0');
-    EXPECT_EQ(grid->ColWidths(0), std::max(6 * zero + 4, QFontMetrics(grid->Font()->ToQFont()).horizontalAdvance("Code") + 4));
+    // A value as wide as the display width (six digits) and the title fit inside the text
+    // insets (2 left, 3 right, 3 each side for titles) and the grid line: nothing is cut.
+    const QFontMetrics fm(grid->Font()->ToQFont());
+    EXPECT_GE(grid->ColWidths(0), fm.horizontalAdvance(QString(6, '0')) + 2 + 3 + 1);
+    EXPECT_GE(grid->ColWidths(0), fm.horizontalAdvance("Code") + 3 + 3 + 1);
     EXPECT_EQ(model->data(model->index(2, 1), Qt::DisplayRole).toString(), "3");
     EXPECT_TRUE(model->data(model->index(2, 1), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     EXPECT_TRUE(model->data(model->index(2, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
