@@ -52,7 +52,9 @@ protected:
         setenv("TV_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
         setenv("TV_AUTOMATION_REGISTRY", TV_BINARY_DIR "/etc/automation.ini", 1);
         const std::string opener = (dir_ / "open.sh").string();
-        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > '" << (dir_ / "opened.txt").string() << "'\n";
+        // The opener runs detached: it writes aside and renames, so the test never reads a half-written file.
+        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > '" << (dir_ / "opened.tmp").string() << "' && mv '"
+                               << (dir_ / "opened.tmp").string() << "' '" << (dir_ / "opened.txt").string() << "'\n";
         fs::permissions(opener, fs::perms::owner_all);
         setenv("TV_SHELL_OPEN", opener.c_str(), 1);
         SetExportServices(&prompts_);

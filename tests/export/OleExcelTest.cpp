@@ -36,7 +36,9 @@ protected:
         fs::create_directories(dir_);
         // The desktop opener: records the path it is given.
         opener_ = (dir_ / "open.sh").string();
-        std::ofstream(opener_) << "#!/bin/sh\necho \"$1\" >> '" << (dir_ / "opened.txt").string() << "'\n";
+        // The opener runs detached: it writes aside and renames, so the test never reads a half-written file.
+        std::ofstream(opener_) << "#!/bin/sh\necho \"$1\" > '" << (dir_ / "opened.tmp").string() << "' && mv '"
+                               << (dir_ / "opened.tmp").string() << "' '" << (dir_ / "opened.txt").string() << "'\n";
         fs::permissions(opener_, fs::perms::owner_all);
         setenv("TV_SHELL_OPEN", opener_.c_str(), 1);
     }
