@@ -30,7 +30,7 @@ protected:
         setenv("TV_CODEPAGE", "936", 1);  // a simplified-Chinese workstation
         const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
         fs::create_directories(eng);
-        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng"})
+        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng", "TdmRVMI32.Lng"})
             fs::copy_file(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG" / name, eng / name,
                           fs::copy_options::overwrite_existing);
         EnsureQtApplication();
@@ -97,13 +97,13 @@ TEST_F(ModuleFormTest, TheControllerShowsTheBrowseWindowOverTheDemoDocuments) {
 // screen; each picture is kept under screenshots/.
 TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
     struct Case {
-        std::string ui, menu, documentName;
+        std::string ui, menu, documentName, typeTitle;
     };
     const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
     QDir().mkpath(dir);
-    for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量"},
-                                           {"950", "資料(&D)", "設備運行量"},
-                                           {"437", "&Data", "设备运行量"}}) {
+    for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量", "单别"},
+                                           {"950", "資料(&D)", "設備運行量", "單別"},
+                                           {"437", "&Data", "设备运行量", "Doc. type"}}) {
         SCOPED_TRACE(c.ui);
         UseUICodePage(c.ui);
         QWidget* window = Open();
@@ -122,6 +122,8 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
         for (int col = 0; col < grid->model()->columnCount(); ++col)
             named = named || grid->model()->index(0, col).data().toString().startsWith(QString::fromStdString(c.documentName));
         EXPECT_TRUE(named) << "no column starts with " << c.documentName;
+        // Column titles follow the module's language package on an English screen.
+        EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString().toStdString(), c.typeTitle);
         ASSERT_TRUE(window->grab().save(dir + "/controller-browse-" + QString::fromStdString(c.ui) + ".png"));
         controller->CloseForm(false);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
