@@ -51,6 +51,9 @@ public:
     // --- overridable operations, in slot order (after TfrmSingle's) ---
     virtual bool BuildPrintRequest(Variant& parameters, Variant& keys);
     virtual void AfterSaveHook() {}
+    // The program's own check before an approval change (0 cancel void, 1 void, 2 cancel
+    // approval, 3 approve); false stops the change before anything reaches the server.
+    virtual bool CanChangeApproval(int kind) { (void)kind; return true; }
 
     // The attachment key of the current document: its key values joined by "||".
     std::string AttachmentKey() const;
