@@ -55,6 +55,11 @@ public:
             return Variant::ArrayOf(rows);
         }, 1);
         AddMethod("ShowInputDay", [](Args& a) { return a[0].IsArray() ? a[0][1] : Variant(); }, 1);
+        // (table, kind, parameters, filter, database) -> [columns, titles, rows]: what a look-up
+        // window shows, for windows that let the user choose.
+        AddMethod("F2Data", [this](Args& a) {
+            return lookups_->F2GetData(Text(a[0]), Text(a[1]), a[2], Text(a[3]), Text(a[4])).ToVariant();
+        }, 5);
     }
 
 private:
@@ -74,9 +79,9 @@ private:
 
 class THost : public TAutoObject {
 public:
-    THost(DispatchPtr validator, DispatchPtr lookup, DispatchPtr counter) : TAutoObject("Host") {
+    THost(DispatchPtr validator, std::shared_ptr<Variant> lookup, DispatchPtr counter) : TAutoObject("Host") {
         AddMethod("Com_Validator", [validator](Args&) { return Variant(validator); }, 0);
-        AddMethod("Com_F2Window", [lookup](Args&) { return Variant(lookup); }, 0);
+        AddMethod("Com_F2Window", [lookup](Args&) { return *lookup; }, 0);
         AddMethod("Com_Counter", [counter](Args&) { return Variant(counter); }, 0);
         AddMethod("DependencyVersion", [](Args&) { return Variant(8000); }, 0);
         AddMethod("GetMessage", [](Args& a) { return Variant(Text(a[0]) + ";" + Text(a[1])); }, 2);
@@ -101,7 +106,8 @@ THostServices::THostServices(const std::string& user, const std::string& company
     DispatchPtr validator = std::make_shared<TValidator>(checks);
     DispatchPtr lookup = std::make_shared<TLookupWindow>(lookups);
     DispatchPtr count = std::make_shared<TCounter>(counter);
-    host_ = Variant(DispatchPtr(std::make_shared<THost>(validator, lookup, count)));
+    lookupSlot_ = std::make_shared<Variant>(Variant(lookup));
+    host_ = Variant(DispatchPtr(std::make_shared<THost>(validator, lookupSlot_, count)));
     validator_ = Variant(validator);
     lookup_ = Variant(lookup);
     counter_ = Variant(count);
@@ -112,6 +118,7 @@ THostServices::~THostServices() = default;
 Variant THostServices::HostObject() const { return host_; }
 Variant THostServices::Validator() const { return validator_; }
 Variant THostServices::Lookup() const { return lookup_; }
+void THostServices::SetLookupWindow(const Variant& window) { *lookupSlot_ = window; }
 Variant THostServices::Counter() const { return counter_; }
 
 }  // namespace tv

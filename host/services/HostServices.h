@@ -29,11 +29,15 @@ public:
     Variant Validator() const;
     Variant Lookup() const;
     Variant Counter() const;
+    // What Com_F2Window answers from now on (a window that lets the user choose); Lookup()
+    // stays the plain one, whose "F2Data" gives such a window its columns, titles and rows.
+    void SetLookupWindow(const Variant& window);
 
 private:
     struct State;
     std::shared_ptr<State> state_;  // storage and session, kept alive by the services too
     Variant host_, validator_, lookup_, counter_;
+    std::shared_ptr<Variant> lookupSlot_;
 };
 
 }  // namespace tv
