@@ -76,6 +76,9 @@ void Masters(Installation& in) {
                          {"MB006", *doc ? "A1" : ""}});
     in.Put("INVMH", {{"MH001", "6901234567892"}, {"MH002", "A-100"}});
     in.Put("INVMH", {{"MH001", "6901234567809"}, {"MH002", "B-300"}});
+    for (auto [code, text, kind] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"RED", "红色", "颜色"}, {"BLUE", "蓝色", "颜色"}, {"A1", "一等品", "等级"}, {"B2", "二等品", "等级"}})
+        in.Put("INVMT", {{"MT001", code}, {"MT002", text}, {"MT003", kind}});
 
     in.Put("COPMA", {{"MA001", "C001"}, {"MA002", "华东机械"}, {"MA003", "华东机械有限公司"}});
     in.Put("PURMA", {{"MA001", "V001"}, {"MA002", "恒通五金"}, {"MA003", "恒通五金贸易有限公司"}});

@@ -213,6 +213,10 @@ std::vector<TableDef> BuildTables() {
                  {"MB001"}});
     t.push_back({"INVMH", S::Company, K::Master, "Bar codes of items",
                  {T("MH001", 40, "bar code"), T("MH002", 20, "item (INVMB)")}, {"MH001"}});
+    t.push_back({"INVMT", S::Company, K::Master, "Item characteristics offered by the characteristics picker",
+                 {T("MT001", 20, "characteristic value code"), T("MT002", 60, "description"),
+                  T("MT003", 20, "characteristic (colour, grade, ...)")},
+                 {"MT001"}});
     t.push_back({"MOCTF", S::Company, K::Document, "Production receipts: header (family 58)",
                  {T("TF001", 4, "document type"), T("TF002", 11, "document number"), T("TF003", 8, "date YYYYMMDD"),
                   T("TF006", 1, "approval code"), T("TF016", 6, "department")},

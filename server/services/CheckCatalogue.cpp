@@ -126,6 +126,8 @@ const std::vector<LookupDef>& LookupCatalogue() {
          {"品名", "品号", "规格", "单位"}, {"Name", "Item", "Specification", "Unit"}},
         {"INVMH", "01", "SELECT MH002, MH001 FROM $$INVMH WHERE MH001 = ?1", {"MH001"}, "MH002",
          {"品号", "条码"}, {"Item", "Bar code"}},
+        {"INVMT", "01", "SELECT MT001, MT002, MT003 FROM $$INVMT WHERE 1 = 1", {"MT001", "MT002"}, "MT003, MT001",
+         {"特征值", "说明", "特征"}, {"Value", "Description", "Characteristic"}},
     };
     return lookups;
 }

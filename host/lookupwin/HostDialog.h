@@ -1,0 +1,46 @@
+#pragma once
+// THostDialog: the base of the host's choosing windows. Like the module's windows it carries a
+// code converter and a language controller, so a BIG5 screen sees its texts converted and an
+// English one takes the ENG packages of the dialog's class chain; it centres itself over the
+// window whose handle the caller passes.
+
+#include <cstdint>
+#include <string>
+
+#include "language/CodeConverter.h"
+#include "language/LanguageController.h"
+#include "platform/ui/Form.h"
+
+namespace tv {
+
+class THostDialog : public TForm {
+public:
+    explicit THostDialog(TComponent* owner);
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    TCodeConverter* KlConverter = nullptr;
+    TKlLangController* LangController = nullptr;
+
+    void AfterConstruction() override;
+
+    // Converts the resource's texts for the screen and applies the language packages; done once
+    // at creation, again after a test or tool changes the converter's settings.
+    void Localise();
+    bool English() const;
+    // Texts of the data (in the code page of the service) to the screen and back.
+    std::string ToScreen(const std::string& dataText) const;
+    std::string FromScreen(const std::string& screenText) const;
+    // A message text of the language package of this class, or its GB default for the screen.
+    std::string LangText(const char* ident, const char* gbDefault) const;
+    // Shows the dialog modally over the given window (0: centred on the screen).
+    int ShowModalOver(std::uintptr_t parentHandle);
+
+private:
+    bool localised_ = false;
+};
+
+// Registers the host dialogs' classes for the resource reader (idempotent).
+void RegisterHostDialogClasses();
+
+}  // namespace tv
