@@ -4,7 +4,10 @@
 
 #include "MonthGrid.h"
 #include "platform/component/ClassBuilder.h"
+#include "platform/text/CodePage.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/UiClasses.h"
 #include "res/HostDialog.h"
 
@@ -15,6 +18,8 @@ void RegisterHostDialogClasses() {
         RegisterUiClasses();
         RegisterLanguageClasses();
         RegisterClass(TMonthGrid::StaticClass());
+        RegisterClass(TListView::StaticClass());
+        RegisterClass(TListBox::StaticClass());
         return true;
     }();
     (void)done;
@@ -44,7 +49,10 @@ void THostDialog::Localise() {
     if (!KlConverter) return;
     if (!localised_ || KlConverter->UIConvertMode() != 0) {
         // The resource is GB: a BIG5 screen gets its texts and fonts converted, once.
-        if (!localised_) KlConverter->ConvertForm(*this, "", true);
+        if (!localised_) {
+            KlConverter->ConvertForm(*this, "", true);
+            SetCaption(ToScreen(Caption()));  // the form pass leaves the window's own caption
+        }
         TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *Font());
     }
     localised_ = true;
@@ -64,9 +72,16 @@ std::string THostDialog::FromScreen(const std::string& screenText) const {
     return KlConverter ? VarToStr(KlConverter->FromDisplay(Variant(screenText))) : screenText;
 }
 
-std::string THostDialog::LangText(const char* ident, const char* gbDefault) const {
+std::string THostDialog::LangText(const char* ident, const char* utf8Default) const {
     const TDesignType type = LangController ? LangController->DesignType() : dtClient;
-    return TKlLangController::GetLangText(type, ClassName(), ident, ToScreen(gbDefault));
+    return TKlLangController::GetLangText(type, ClassName(), ident, ToScreen(FromUtf8(utf8Default, 936)));
+}
+
+void THostDialog::SetVisible(bool visible) {
+    TForm::SetVisible(visible);
+    if (!visible || !Widget()) return;
+    Widget()->activateWindow();
+    if (ActiveControl() && ActiveControl()->CanFocus()) ActiveControl()->SetFocus();
 }
 
 int THostDialog::ShowModalOver(std::uintptr_t parentHandle) {

@@ -31,10 +31,13 @@ public:
     // Texts of the data (in the code page of the service) to the screen and back.
     std::string ToScreen(const std::string& dataText) const;
     std::string FromScreen(const std::string& screenText) const;
-    // A message text of the language package of this class, or its GB default for the screen.
-    std::string LangText(const char* ident, const char* gbDefault) const;
+    // A message text of the language package of this class, else the default (UTF-8 here, GB
+    // or BIG5 on the screen).
+    std::string LangText(const char* ident, const char* utf8Default) const;
     // Shows the dialog modally over the given window (0: centred on the screen).
     int ShowModalOver(std::uintptr_t parentHandle);
+    // Shown, the dialog takes the keyboard: its window is activated and its active control focused.
+    void SetVisible(bool visible) override;
 
 private:
     bool localised_ = false;

@@ -56,7 +56,7 @@ void TfrmLookupWin::Open(Fetch fetch, const std::string& filter, bool several) {
     tree->header()->setSectionsClickable(true);
     tree->header()->setSortIndicatorShown(false);
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree,
-                     [this](int section) { RunGuarded([&] { SortBy(section); }); }, Qt::UniqueConnection);
+                     [this](int section) { RunGuarded([&] { SortBy(section); }); });
     opening_ = true;
     edFilter->SetText(ToScreen(filter));
     opening_ = false;
@@ -172,8 +172,12 @@ void TfrmLookupWin::SortBy(int column) {
 
 int TfrmLookupWin::CurrentRow() const {
     QTreeWidget* tree = lvRows->Tree();
-    QTreeWidgetItem* item = tree->currentItem();
-    return item ? tree->indexOfTopLevelItem(item) : -1;
+    if (QTreeWidgetItem* item = tree->currentItem()) return tree->indexOfTopLevelItem(item);
+    // The list shows its items anew when its texts change (fonts, conversions), which drops the
+    // cursor but keeps the choice: the cursor is then on the first chosen row, else the first.
+    for (int r = 0; r < tree->topLevelItemCount(); ++r)
+        if (tree->topLevelItem(r)->isSelected()) return r;
+    return rows_.empty() ? -1 : 0;
 }
 
 void TfrmLookupWin::SetCurrentRow(int row) {
@@ -210,10 +214,10 @@ void TfrmLookupWin::FormKeyDown(TObject*, Word& key, TShiftState shift) {
         SetModalResult(mrCancel);
         return;
     case VK_SPACE:
-        if (several_ && shift.Contains(ssCtrl) && CurrentRow() >= 0) {
-            key = 0;
-            lvRows->SetSelected(CurrentRow(), !lvRows->Selected(CurrentRow()));
-        }
+        // Ctrl+Space marks a row; with one row to choose it does nothing, not even type a blank.
+        if (!shift.Contains(ssCtrl)) return;
+        key = 0;
+        if (several_ && CurrentRow() >= 0) lvRows->SetSelected(CurrentRow(), !lvRows->Selected(CurrentRow()));
         return;
     case VK_UP:
     case VK_DOWN:

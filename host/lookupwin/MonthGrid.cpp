@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/component/ClassBuilder.h"
+#include "platform/text/DateTime.h"
 #include "platform/ui/Widgets_p.h"
 
 namespace tv {
@@ -55,8 +56,6 @@ protected:
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
-
-int DaysInMonth(int year, int month) { return QDate(year, month, 1).daysInMonth(); }
 
 const TClassInfo& TMonthGrid::StaticClass() {
     using T = TMonthGrid;

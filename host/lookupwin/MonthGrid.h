@@ -45,6 +45,4 @@ private:
     int year_ = 2000, month_ = 1, day_ = 1;
 };
 
-int DaysInMonth(int year, int month);
-
 }  // namespace tv
