@@ -127,8 +127,9 @@ void TfrmCalculator::Open(const std::string& text) {
     const auto v = EvaluateExpression(text);
     edExpression->SetText(v ? CalculatorText(*v) : std::string());
     lblResult->SetCaption("");
+    // The cursor after the value: an operator typed goes on from it.
     SetActiveControl(edExpression);
-    edExpression->SelectAll();
+    edExpression->Edit()->end(false);
 }
 
 bool TfrmCalculator::Evaluate(bool intoLine) {

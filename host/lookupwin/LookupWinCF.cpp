@@ -53,6 +53,7 @@ void TfrmLookupWin::Open(Fetch fetch, const std::string& filter, bool several) {
     several_ = several;
     QTreeWidget* tree = lvRows->Tree();
     tree->setSelectionMode(several ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    tree->setAllColumnsShowFocus(true);
     tree->header()->setSectionsClickable(true);
     tree->header()->setSortIndicatorShown(false);
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree,
@@ -142,6 +143,8 @@ void TfrmLookupWin::ShowRows(int keepRow) {
     lvRows->Items()->OnUpdate = rebuild;
     lvRows->SetColumnsAutoSize(true);
     QHeaderView* header = lvRows->Tree()->header();
+    for (int c = 0; c < header->count(); ++c)  // room around the widest text
+        lvRows->Tree()->setColumnWidth(c, std::max(lvRows->Tree()->columnWidth(c) + 16, 64));
     header->setSortIndicatorShown(sortColumn_ >= 0);
     if (sortColumn_ >= 0) header->setSortIndicator(sortColumn_, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (!rows_.empty()) SetCurrentRow(std::clamp(keepRow, 0, static_cast<int>(rows_.size()) - 1));

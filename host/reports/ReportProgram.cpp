@@ -12,6 +12,7 @@
 #include "platform/component/Colors.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ModalService.h"
 
 namespace tv {
@@ -60,6 +61,7 @@ void A4Landscape(QPagedPaintDevice& device) {
 int RunReportProgram(const std::string& code, const TReportContext& context, const Variant& parameter,
                      const Variant& modes) {
     if (!SameText(Trim(code), "EQTR11")) return -1;
+    EnsureApplication();  // fonts and painting need it even when no window shows
     Variant request = parameter;
     if (modes.IsArray() && !At(modes, 0).IsBlank() && Text(At(modes, 0)) == "6") request = At(modes, 2);
     const bool preview = Flag(At(request, 0));

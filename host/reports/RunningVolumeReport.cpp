@@ -187,9 +187,13 @@ bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolum
     if (!p.begin(&device)) return false;
     const double mm = device.logicalDpiX() / 25.4;
     const int width = device.width();
-    const QString family = traditional ? QStringLiteral("MingLiU") : QStringLiteral("SimSun");
+    // Latin text and digits in a face whose PDF text reads back; Chinese from a TrueType
+    // face for the same reason, then whatever CJK face the system has.
+    const QStringList families = {QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Zen Hei"),
+                                  traditional ? QStringLiteral("MingLiU") : QStringLiteral("SimSun")};
     auto font = [&](int points, bool bold = false) {
-        QFont f(family);
+        QFont f;
+        f.setFamilies(families);
         f.setPointSize(points);
         f.setBold(bold);
         return f;
@@ -209,10 +213,10 @@ bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolum
         double w;
         bool right;
     };
-    const std::vector<Col> cols = {{lColLine, 12, false},     {lColEquipment, 26, false}, {lColName, 40, false},
+    const std::vector<Col> cols = {{lColLine, 12, false},     {lColEquipment, 26, false}, {lColName, 36, false},
                                    {lColPrevious, 32, false}, {lColCurrent, 32, false},   {lColVolume, 24, true},
                                    {lColBefore, 24, true},    {lColAfter, 24, true},      {lColUnit, 14, false},
-                                   {lColRecorder, 18, false}, {lColDepartment, 16, false}};
+                                   {lColRecorder, 22, false}, {lColDepartment, 16, false}};
 
     std::map<std::string, double> perUnit;
     for (const auto& l : d.lines) perUnit[l.unit] += l.volume;

@@ -441,7 +441,7 @@ TEST_F(LookupWindowTest, PicturesInEachCodePage) {
         window_.Call("ShowInputDay", {Variant::ArrayOf({Variant(cp == "950"), Variant("20240117"), Variant("DEMO")})});
         Answer([&](TForm& f) {
             auto& w = dynamic_cast<TfrmPhrase&>(f);
-            w.edText->SetText(G("设备运转正常"));
+            w.edText->SetText(w.ToScreen(G("设备运转正常")));
             SendKey(*w.edText, VK_INSERT);
             Picture(f, "Phrase_" + cp + ".png");
             SendKey(f, VK_ESCAPE);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ScriptedModalService.h"
 #include "platform/ui/SendInput.h"
 #include "reports/ReportPreviewCF.h"
@@ -96,6 +97,9 @@ TEST_P(ReportProgramTest, PrintsTheDocumentAndCountsThePrint) {
         for (int i = 0; i < times; ++i)
             ASSERT_EQ(RunReportProgram("EQTR11", Context(pdf, c.ui), Variant(), Modes(false, "R501", c.number)), 0);
         const std::string text = PdfText(dir_ / pdf);
+        // Kept beside the window pictures, to be looked at.
+        fs::create_directories(fs::path(TV_BINARY_DIR) / "screenshots");
+        fs::copy_file(dir_ / pdf, fs::path(TV_BINARY_DIR) / "screenshots" / ("EQTR11-" + pdf), fs::copy_options::overwrite_existing);
         for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << c.number << " lacks " << s << "\n" << text;
     }
     EXPECT_EQ(PrintCount("R501", "20240110001"), "2");
@@ -135,9 +139,6 @@ TEST_P(ReportProgramTest, PreviewPrintsOnCtrlPAndClosesOnEscape) {
     Answer([&](TForm& f) {
         auto& w = dynamic_cast<TfrmReportPreview&>(f);
         pages = w.PageCount();
-        const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots";
-        fs::create_directories(out);
-        EXPECT_TRUE(f.Widget()->grab().save(QString::fromStdString((out / "ReportPreview_936.png").string())));
         SendKey(f, VK_ESCAPE);
     });
     EXPECT_EQ(RunReportProgram("EQTR11", Context("preview.pdf"), Variant(), Modes(true, "R501", "20240110001")), 0);
@@ -149,6 +150,28 @@ TEST_P(ReportProgramTest, PreviewPrintsOnCtrlPAndClosesOnEscape) {
     EXPECT_EQ(RunReportProgram("EQTR11", Context("preview.pdf"), Variant(), Modes(true, "R501", "20240110001")), 0);
     EXPECT_NE(PdfText(dir_ / "preview.pdf").find("EQ-001"), std::string::npos);
     EXPECT_EQ(PrintCount("R501", "20240110001"), "1");
+}
+
+TEST_P(ReportProgramTest, PreviewPicturesInEachCodePage) {
+    std::ofstream(dir_ / "registry.ini") << "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath="
+                                         << (dir_ / "client").string() << "/\n";
+    setenv("TV_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
+    fs::create_directories(dir_ / "client" / "MultiLanguage");
+    fs::copy(fs::path(TV_SOURCE_DIR) / "host/reports/resources/MultiLanguage/ENG", dir_ / "client" / "MultiLanguage" / "ENG");
+    for (int cp : {936, 950, 437}) {
+        std::ofstream(dir_ / "client" / "VeltraneC.ini") << "[CodePage]\r\nUICodePage=" << cp << "\r\n";
+        std::string print;
+        Answer([&](TForm& f) {
+            auto& w = dynamic_cast<TfrmReportPreview&>(f);
+            print = cp == 950 ? ToUtf8(w.btnPrint->Caption(), 950) : U(w.btnPrint->Caption());
+            const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots";
+            fs::create_directories(out);
+            EXPECT_TRUE(f.Widget()->grab().save(QString::fromStdString((out / ("ReportPreview_" + std::to_string(cp) + ".png")).string())));
+            SendKey(f, VK_ESCAPE);
+        });
+        EXPECT_EQ(RunReportProgram("EQTR11", Context("p.pdf", cp), Variant(), Modes(true, "R501", "20240112001")), 0);
+        EXPECT_EQ(print, cp == 437 ? "Print  Ctrl+P" : "打印 Ctrl+P") << cp;  // BIG5 bytes on the BIG5 screen
+    }
 }
 
 TEST_P(ReportProgramTest, ManyLinesTakeSeveralPagesAndTotalsPerUnit) {
@@ -167,7 +190,11 @@ TEST_P(ReportProgramTest, ManyLinesTakeSeveralPagesAndTotalsPerUnit) {
     EXPECT_NE(text.find("Page 3 of 3"), std::string::npos) << text;
     EXPECT_NE(text.find("0045"), std::string::npos);
     // 64 hours and 440 km are not added together.
-    EXPECT_NE(text.find("Total: 45 lines    64 HR    440 KM"), std::string::npos) << text;
+    const auto at = text.find("Total: 45 lines");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string total = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(total.find(" 64 HR"), std::string::npos) << total;
+    EXPECT_NE(total.find(" 440 KM"), std::string::npos) << total;
 }
 
 TEST_P(ReportProgramTest, AUserWhoMayNotWriteIsToldThePrintWasNotCounted) {
