@@ -55,7 +55,7 @@ const Caption kCaptions[lLabelCount] = {
     {"记录人", "記錄人", "Recorder"},
     {"部门", "部門", "Dept."},
     {"合计", "合計", "Total"},
-    {"笔", "筆", "lines"},
+    {"笔", "筆", "line(s)"},
     {"第 %1 / %2 页", "第 %1 / %2 頁", "Page %1 of %2"},
     {"打印: %1 %2", "列印: %1 %2", "Printed %1 by %2"},
     {"已审核", "已審核", "APPROVED"},
@@ -238,7 +238,7 @@ bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolum
 
         // The approval stamp, top right.
         p.setFont(font(14, true));
-        const QRect stamp(width - X(48), 0, X(46), X(14));
+        const QRect stamp(width - X(58), 0, X(56), X(14));
         p.setPen(QPen(stateColor, X(0.6)));
         p.drawRect(stamp);
         p.drawText(stamp, Qt::AlignCenter, state);

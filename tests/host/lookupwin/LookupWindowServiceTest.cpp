@@ -188,8 +188,9 @@ TEST_F(LookupWindowTest, SeveralRowsOnlyWhenTheRequestAllowsThem) {
             SendKey(*w.edFilter, VK_RETURN);
         });
         const Variant rows = Lookup(Request("EQTMJ", "01", Variant(), several, "", true));
-        if (several) EXPECT_EQ(Column(rows, 0), (std::vector<std::string>{"EQ-002", "EQ-004"}));
-        else EXPECT_EQ(Column(rows, 0), std::vector<std::string>{"EQ-004"});
+        const std::vector<std::string> expected =
+            several ? std::vector<std::string>{"EQ-002", "EQ-004"} : std::vector<std::string>{"EQ-004"};
+        EXPECT_EQ(Column(rows, 0), expected) << several;
     }
 }
 
@@ -275,7 +276,9 @@ TEST_F(LookupWindowTest, DatePickerKeys) {
         });
         const Variant answer = window_.Call("ShowInputDay", {Variant::ArrayOf({Variant(c.roc), Variant(c.start), Variant("DEMO")})});
         EXPECT_EQ(VarToStr(answer), c.answer) << c.start;
-        if (*c.title) EXPECT_EQ(title, c.title) << c.start;
+        if (*c.title) {
+            EXPECT_EQ(title, c.title) << c.start;
+        }
     }
 }
 

@@ -190,7 +190,7 @@ TEST_P(ReportProgramTest, ManyLinesTakeSeveralPagesAndTotalsPerUnit) {
     EXPECT_NE(text.find("Page 3 of 3"), std::string::npos) << text;
     EXPECT_NE(text.find("0045"), std::string::npos);
     // 64 hours and 440 km are not added together.
-    const auto at = text.find("Total: 45 lines");
+    const auto at = text.find("Total: 45 line(s)");
     ASSERT_NE(at, std::string::npos) << text;
     const std::string total = text.substr(at, text.find('\n', at) - at);
     EXPECT_NE(total.find(" 64 HR"), std::string::npos) << total;
