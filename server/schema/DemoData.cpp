@@ -186,8 +186,8 @@ void ProgramSettings(Installation& in) {
     in.Put("NUMFD", {{"FD001", "EQTTL"}, {"FD002", "TL010"}, {"FD003", 12}, {"FD004", 2}});
     in.Put("F2LINK", {{"LK001", "1"}, {"LK002", "EQ"}, {"LK003", "MJ"}, {"LK004", "EQTMJ"}, {"LK005", "01"}, {"LK006", "设备"}});
     in.Put("F2LINK", {{"LK001", "1"}, {"LK002", "CMS"}, {"LK003", "ME"}, {"LK004", "CMSME"}, {"LK005", "01"}, {"LK006", "部门"}});
-    in.Put("WARRANT", {{"NT001", "RVMR32"}, {"NT002", "标准格式"}, {"NT003", ""}});
-    in.Put("WARRANT", {{"NT001", "RVMR32"}, {"NT002", "简易格式"}, {"NT003", ""}});
+    in.Put("WARRANT", {{"NT001", "EQTR11"}, {"NT002", "标准格式"}, {"NT003", ""}});
+    in.Put("WARRANT", {{"NT001", "EQTR11"}, {"NT002", "简易格式"}, {"NT003", ""}});
     in.Put("ADMNH", {{"NH001", "RVMI32"}, {"NH002", ""},
                      {"NH003", "<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
                                "<condition value=\"TK004='N'\" colorx=\"255\" bkcolor=\"16777215\" msg=\"未审核\"/>"
@@ -205,7 +205,7 @@ void SystemRows(Installation& in) {
         const char *code, *name, *report, *en, *text5, *text6, *flow;
     };
     for (const Program& p : std::vector<Program>{
-             {"RVMI32", "设备运行量录入", "RVMR32", "Equipment Running Volume Entry", "EF", "EF", ""},
+             {"RVMI32", "设备运行量录入", "EQTR11", "Equipment Running Volume Entry", "EF", "EF", ""},
              {"EQTI01", "设备信息维护", "", "Equipment Master", "", "", ""},
              {"MOCI05", "生产入库单", "", "Production Receipts", "", "", ""},
              {"TMCI05", "消息中心", "", "Message Centre", "", "", ""}})

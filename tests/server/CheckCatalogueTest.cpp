@@ -37,7 +37,7 @@ std::string AsText(const Variant& v) {
 TEST_P(CheckCatalogueTest, ChecksAnswerFoundAndTheValuesAtThePositionsTheProgramReads) {
     const CheckCase cases[] = {
         // Program description: elements 0-9 as the broker stores them.
-        {"ADMMB", "06", {"RVMI32", "DEMO"}, true, {{1, "设备运行量录入"}, {2, "RVMR32"}, {6, "EF"}, {7, "EF"}, {8, "N"}, {10, "Equipment Running Volume Entry"}}},
+        {"ADMMB", "06", {"RVMI32", "DEMO"}, true, {{1, "设备运行量录入"}, {2, "EQTR11"}, {6, "EF"}, {7, "EF"}, {8, "N"}, {10, "Equipment Running Volume Entry"}}},
         {"ADMMB", "06", {"NOPE", "DEMO"}, false, {}},
         // Document type: 1 name, 3 numbering, 11 approve after save, 12 print after save.
         {"CMSMQ", "01", {"R501", "M5", "admin"}, true, {{1, "设备运行量单"}, {3, "1"}, {11, "N"}, {12, "N"}}},

@@ -94,7 +94,7 @@ TEST_P(CounterServiceTest, StatementsTheProgramsSendRunAndAnswerInFieldListOrder
          1, 0, "local:efservice"},
         {"attachment keys", "SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = 'RVMI32' AND CompanyID = 'DEMO'", "KeyValues",
          1, 0, "R501||20240110001"},
-        {"voucher formats", "select NT001,NT002 from WARRANT where UPPER(NT001) like '%RVMR32%' order by NT002", "NT002", 2, 0,
+        {"voucher formats", "select NT001,NT002 from WARRANT where UPPER(NT001) like '%EQTR11%' order by NT002", "NT002", 2, 0,
          "标准格式"},
         {"dialect-0 key concatenation",
          "SELECT TK001+TK002 AS K FROM $$EQTTK WHERE TK001+TK002 >= 'R50120240112001'", "K", 1, 0, "R50120240112001"},

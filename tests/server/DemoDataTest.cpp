@@ -34,7 +34,7 @@ TEST_P(DemoDataTest, EveryPathOfTheProgramHasData) {
         {"purchase receipts with lines", "SELECT COUNT(*) FROM $$PURTH INNER JOIN $$PURTG ON TG001 = TH001 AND TG002 = TH002"},
         {"an unapproved running-volume line", "SELECT COUNT(*) FROM $$EQTTL WHERE TL014 = 'N'"},
         {"an approved maintenance", "SELECT COUNT(*) FROM $$EQTTE WHERE TE005 = '1' AND TE006 = 'Y'"},
-        {"voucher formats", "SELECT COUNT(*) FROM $$WARRANT WHERE NT001 = 'RVMR32'"},
+        {"voucher formats", "SELECT COUNT(*) FROM $$WARRANT WHERE NT001 = 'EQTR11'"},
         {"user-defined field captions", "SELECT COUNT(*) FROM $$ADMMD"},
         {"user-defined field rules", "SELECT COUNT(*) FROM $$ADMTL WHERE TL003 = 'RVMI32'"},
         {"currencies", "SELECT COUNT(*) FROM $$CMSMF"},

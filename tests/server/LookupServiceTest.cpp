@@ -36,6 +36,8 @@ TEST_P(LookupServiceTest, LookUpsAnswerColumnsTitlesAndTheRowsMatchingTheFilter)
         {"MOCTI", "08", {""}, "", 1, "5901"},
         {"PURTH", "12", {""}, "B-300", 1, "3401"},
         {"INVMH", "01", {"6901234567892"}, "", 1, "A-100"},
+        {"INVMT", "01", {}, "", 4, "A1"},                // characteristics, by characteristic then value
+        {"INVMT", "01", {}, "色", 2, "BLUE"},
         {"COPMA", "61", {}, "", 1, "C001"},
     };
     LookupService lookups(session);
