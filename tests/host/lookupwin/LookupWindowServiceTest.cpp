@@ -19,6 +19,7 @@
 #include "lookupwin/LookupWindowService.h"
 #include "lookupwin/MonthGrid.h"
 #include "lookupwin/PhraseCF.h"
+#include "platform/automation/AutoObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Label.h"
@@ -247,6 +248,39 @@ TEST_F(LookupWindowTest, RequestsForAnotherCompanyUserOrLookupAreRefused) {
     EXPECT_EQ(modal_.Shown().size(), 0u);  // no window opened for any of them
 }
 
+// The window hands what the user types to the data source as one value, unchanged, with the
+// request's table, kind, parameters and database.
+class TRecordingLookup : public TAutoObject {
+public:
+    TRecordingLookup() : TAutoObject("PlainLookup") {
+        AddMethod("F2Data", [this](Args& a) {
+            calls.push_back(a);
+            return Variant::ArrayOf({Variant::ArrayOf({Variant("CODE")}), Variant::ArrayOf({Variant("Code")}),
+                                     Variant::ArrayOf({Variant::ArrayOf({Variant("X1")})})});
+        }, 5);
+    }
+    std::vector<Args> calls;
+};
+
+TEST_F(LookupWindowTest, TheFilterTravelsAsOneValueOfTheCall) {
+    auto plain = std::make_shared<TRecordingLookup>();
+    Variant win(CreateLookupWindowService({Variant(DispatchPtr(plain)), services_->Counter(), "admin", "DEMO", "DEMO", 936}));
+    Answer([&](TForm& f) {
+        SendChars(*LW(f).edFilter, "a'%_\\");
+        SendKey(f, VK_RETURN);
+    });
+    const Variant params = Variant::ArrayOf({Variant("M5"), Variant("admin")});
+    const Variant rows = win.Call("F2GetData", {Request("ANY", "07", params, false, "", true)});
+    ASSERT_EQ(plain->calls.size(), 6u);  // opened, then once per typed character
+    const auto& last = plain->calls.back();
+    EXPECT_EQ(VarToStr(last[0]), "ANY");
+    EXPECT_EQ(VarToStr(last[1]), "07");
+    EXPECT_EQ(last[2], params);
+    EXPECT_EQ(VarToStr(last[3]), "a'%_\\");
+    EXPECT_EQ(VarToStr(last[4]), "DEMO");
+    EXPECT_EQ(Column(rows, 0), std::vector<std::string>{"X1"});
+}
+
 // --- the date picker ---------------------------------------------------------------------------
 
 TEST_F(LookupWindowTest, DatePickerKeys) {
@@ -452,6 +486,9 @@ TEST_F(LookupWindowTest, PicturesInEachCodePage) {
         std::vector<Variant> args{Variant("admin"), Variant("DEMO"), Variant(0LL), Variant(G("原文"))};
         window_.CallRef("GetPhrase2", args);
         Answer([&](TForm& f) {
+            if (cp == "437") {
+                EXPECT_EQ(f.Caption(), "Characteristics");
+            }
             Picture(f, "Characters_" + cp + ".png");
             SendKey(f, VK_ESCAPE);
         });
