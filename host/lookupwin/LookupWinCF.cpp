@@ -143,7 +143,7 @@ void TfrmLookupWin::ShowRows(int keepRow) {
     lvRows->Items()->OnUpdate = rebuild;
     lvRows->SetColumnsAutoSize(true);
     QHeaderView* header = lvRows->Tree()->header();
-    for (int c = 0; c < header->count(); ++c)  // room around the widest text
+    for (int c = 0; c + 1 < header->count(); ++c)  // room around the widest text; the last one stretches
         lvRows->Tree()->setColumnWidth(c, std::max(lvRows->Tree()->columnWidth(c) + 16, 64));
     header->setSortIndicatorShown(sortColumn_ >= 0);
     if (sortColumn_ >= 0) header->setSortIndicator(sortColumn_, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -188,7 +188,9 @@ void TfrmLookupWin::SetCurrentRow(int row) {
     QTreeWidgetItem* item = tree->topLevelItem(row);
     if (!item) return;
     // Moving the cursor with the keys replaces a single choice; several stay as the user made them.
-    tree->setCurrentItem(item, 0, several_ ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
+    tree->setCurrentItem(item, 0,
+                         several_ ? QItemSelectionModel::NoUpdate
+                                  : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     tree->scrollToItem(item);
 }
 

@@ -241,6 +241,21 @@ TEST_F(LookupWindowTest, AskedColumnsAndParametersOfTheRequest) {
     EXPECT_EQ(VarToStr(rows[0][1]), "R502");
 }
 
+TEST_F(LookupWindowTest, ALimitedListSaysSoAndTheCaptionNamesTheField) {
+    Variant r = Request("EQTMJ", "01", Variant(), false, "", true);
+    r.Put(14, "Y");
+    r.Put(13, G("设备"));
+    std::string status, caption;
+    Answer([&](TForm& f) {
+        status = U(LW(f).lblStatus->Caption());
+        caption = U(f.Caption());
+        SendKey(f, VK_ESCAPE);
+    });
+    Lookup(r);
+    EXPECT_EQ(status, "共 6 笔  (仅列出有权使用的资料)");
+    EXPECT_EQ(caption, "查询窗口 - 设备");
+}
+
 TEST_F(LookupWindowTest, RequestsForAnotherCompanyUserOrLookupAreRefused) {
     EXPECT_THROW(Lookup(Request("EQTMJ", "01", Variant(), false, "", true, "", "OTHER")), Exception);
     EXPECT_THROW(Lookup(Request("EQTMJ", "01", Variant(), false, "", true, "", "DEMO", "clerk")), Exception);
