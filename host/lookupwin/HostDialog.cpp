@@ -47,15 +47,13 @@ bool THostDialog::English() const { return KlConverter && KlConverter->UICodePag
 
 void THostDialog::Localise() {
     if (!KlConverter) return;
-    if (!localised_ || KlConverter->UIConvertMode() != 0) {
-        // The resource is GB: a BIG5 screen gets its texts and fonts converted, once.
-        if (!localised_) {
-            KlConverter->ConvertForm(*this, "", true);
-            SetCaption(ToScreen(Caption()));  // the form pass leaves the window's own caption
-        }
-        TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *Font());
+    if (!localised_) {
+        // The resource is GB: a BIG5 screen gets its texts converted, once.
+        KlConverter->ConvertForm(*this, "", true);
+        SetCaption(ToScreen(Caption()));  // the form pass leaves the window's own caption
+        localised_ = true;
     }
-    localised_ = true;
+    TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *Font());
     if (English()) {
         // English captions read better in a Latin face; GB data still decodes as GB.
         Font()->SetName("Tahoma");

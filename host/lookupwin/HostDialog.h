@@ -24,8 +24,8 @@ public:
 
     void AfterConstruction() override;
 
-    // Converts the resource's texts for the screen and applies the language packages; done once
-    // at creation, again after a test or tool changes the converter's settings.
+    // Converts the resource's texts for the screen (once), then applies the screen's font rule
+    // and the language packages; done at creation.
     void Localise();
     bool English() const;
     // Texts of the data (in the code page of the service) to the screen and back.

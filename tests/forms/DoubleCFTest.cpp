@@ -391,7 +391,7 @@ TEST_P(DoubleCFTest, VoucherFormatsComeFromTheReportAndTheDefaultIsKeptPerUser) 
     EXPECT_FALSE(f->miVoucherFormats->Items(0)->Enabled());
     EXPECT_EQ(f->miVoucherFormats->Items(0)->Caption(), GBText("<无格式>"));
 
-    f->ReportProgram = "rvmr32";
+    f->ReportProgram = "eqtr11";
     f->BuildVoucherFormatMenu(f->miVoucherFormats, true);
     ASSERT_EQ(f->miVoucherFormats->Count(), 2);
     const auto item = [f](const char* caption) {
