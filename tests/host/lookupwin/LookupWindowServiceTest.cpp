@@ -28,6 +28,7 @@
 #include "platform/ui/ScriptedModalService.h"
 #include "platform/ui/SendInput.h"
 #include "services/HostServices.h"
+#include "session/Brokers.h"
 #include "tests/server/appserver/HubFixture.h"
 
 namespace tv::test {
@@ -466,6 +467,59 @@ TEST_F(LookupWindowTest, CalculatorTypedAndClicked) {
     EXPECT_EQ(refused, "算式有误");
     Answer([&](TForm& f) { SendKey(f, VK_ESCAPE); });
     EXPECT_EQ(VarToStr(window_.Call("GetCalcValue", {Variant("5"), Variant(0LL)})), "");
+}
+
+// --- through a program's broker -----------------------------------------------------------------
+
+TEST_F(LookupWindowTest, AProgramsBrokerReachesEveryDialogThroughTheHost) {
+    services_->SetLookupWindow(window_);
+    TBrokers* broker = Construct<TBrokers>(nullptr);
+    broker->UserID = "admin";
+    broker->CompanyID = "DEMO";
+    broker->DatabaseName = "DEMO";
+    broker->ProgramID = "RVMI32";
+    broker->HostObject = services_->HostObject();
+    ASSERT_TRUE(broker->ConnectServices());
+
+    Answer([&](TForm& f) {
+        SendChars(*LW(f).edFilter, "3");
+        SendKey(f, VK_RETURN);
+    });
+    Variant rows;
+    broker->OpenLookup("EQTMJ", "01", Variant(), false, "EQ-00", 0, true, "", "", "", rows);
+    EXPECT_EQ(Column(rows, 0), std::vector<std::string>{"EQ-003"});
+
+    Answer([&](TForm& f) {
+        SendKey(f, VK_RIGHT);
+        SendKey(f, VK_RETURN);
+    });
+    EXPECT_EQ(broker->PickDate(true, "20240117"), "20240118");
+
+    Answer([&](TForm& f) {
+        auto& w = dynamic_cast<TfrmPhrase&>(f);
+        w.edText->SetText(G("已保养"));
+        SendKey(*w.edText, VK_RETURN);
+    });
+    std::string text = G("旧");
+    broker->PickPhrase(text);
+    EXPECT_EQ(U(text), "已保养");
+    Answer([&](TForm& f) { SendKey(f, VK_ESCAPE); });
+    broker->PickPhrase(text);
+    EXPECT_EQ(text, "");  // the program's rule for a cancelled phrase
+
+    Answer([&](TForm& f) { SendKey(f, VK_RETURN); });
+    Variant picked;
+    broker->PickCharacters(Variant("RED"), Variant(2), 0, "", "", picked);
+    ASSERT_TRUE(picked.IsArray());
+    EXPECT_EQ(VarToStr(picked[0]), "RED");
+
+    Answer([&](TForm& f) {
+        SendChars(*dynamic_cast<TfrmCalculator&>(f).edExpression, "/4");
+        SendKey(f, VK_RETURN);
+    });
+    EXPECT_EQ(broker->ShowCalculator("1,200"), "300");
+    Free(broker);
+    EXPECT_EQ(modal_.Pending(), 0u);
 }
 
 // --- pictures ----------------------------------------------------------------------------------
