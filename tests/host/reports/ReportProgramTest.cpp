@@ -97,9 +97,12 @@ TEST_P(ReportProgramTest, PrintsTheDocumentAndCountsThePrint) {
         for (int i = 0; i < times; ++i)
             ASSERT_EQ(RunReportProgram("EQTR11", Context(pdf, c.ui), Variant(), Modes(false, "R501", c.number)), 0);
         const std::string text = PdfText(dir_ / pdf);
-        // Kept beside the window pictures, to be looked at.
-        fs::create_directories(fs::path(TV_BINARY_DIR) / "screenshots");
-        fs::copy_file(dir_ / pdf, fs::path(TV_BINARY_DIR) / "screenshots" / ("EQTR11-" + pdf), fs::copy_options::overwrite_existing);
+        // Kept beside the window pictures, to be looked at (once: the back ends run side by side).
+        if (!Postgres()) {
+            fs::create_directories(fs::path(TV_BINARY_DIR) / "screenshots");
+            fs::copy_file(dir_ / pdf, fs::path(TV_BINARY_DIR) / "screenshots" / ("EQTR11-" + pdf),
+                          fs::copy_options::overwrite_existing);
+        }
         for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << c.number << " lacks " << s << "\n" << text;
     }
     EXPECT_EQ(PrintCount("R501", "20240110001"), "2");
@@ -166,7 +169,8 @@ TEST_P(ReportProgramTest, PreviewPicturesInEachCodePage) {
             print = cp == 950 ? ToUtf8(w.btnPrint->Caption(), 950) : U(w.btnPrint->Caption());
             const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots";
             fs::create_directories(out);
-            EXPECT_TRUE(f.Widget()->grab().save(QString::fromStdString((out / ("ReportPreview_" + std::to_string(cp) + ".png")).string())));
+            const std::string name = "ReportPreview_" + std::to_string(cp) + (Postgres() ? "_pg" : "") + ".png";
+            EXPECT_TRUE(f.Widget()->grab().save(QString::fromStdString((out / name).string())));
             SendKey(f, VK_ESCAPE);
         });
         EXPECT_EQ(RunReportProgram("EQTR11", Context("p.pdf", cp), Variant(), Modes(true, "R501", "20240112001")), 0);
