@@ -166,11 +166,9 @@ bool TRunningVolumeReport::Load(const std::string& type, const std::string& numb
 }
 
 void TRunningVolumeReport::CountPrint(const std::string& type, const std::string& number) const {
-    // Only the count changes: a print is no modification, and a window editing the document
-    // meanwhile must still save.
-    const std::string sql = "UPDATE $$EQTTK SET TK006 = COALESCE(TK006, 0) + 1 WHERE TK001 = " + SqlLiteral(type) +
-                            " AND TK002 = " + SqlLiteral(number);
-    counter_.Call("GETCOUNTER", {Variant("TransactionSQL"), Variant::ArrayOf({Variant(sql)}),
+    // The server's own procedure: the keys travel as values, and users who may not send
+    // statements have their prints counted too.
+    counter_.Call("GETCOUNTER", {Variant("CountPrint"), Variant::ArrayOf({Variant(type), Variant(number)}),
                                  Variant::ArrayOf({Variant(company_), Variant(database_)})});
 }
 

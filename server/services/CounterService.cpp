@@ -83,7 +83,8 @@ Variant CounterService::GetCounter(std::string_view procedure, const Variant& pa
         {"SimpleSQL", &CounterService::SimpleSql},         {"TransactionSQL", &CounterService::TransactionSql},
         {"GetUserDefine", &CounterService::GetUserDefine}, {"SetUserDefine", &CounterService::SetUserDefine},
         {"QueryUDFData", &CounterService::QueryUdfData},   {"INSERTEFJOB", &CounterService::InsertEfJob},
-        {"GetEFApprove", &CounterService::GetEfApprove},   {"CallWebService", &CounterService::CallWebService}};
+        {"GetEFApprove", &CounterService::GetEfApprove},   {"CallWebService", &CounterService::CallWebService},
+        {"CountPrint", &CounterService::CountPrint}};
     for (const auto& [name, proc] : kProcs)
         if (SameText(name, procedure)) return (this->*proc)(params);
     throw EServerError("Unknown server procedure " + std::string(procedure));
@@ -266,6 +267,19 @@ Variant CounterService::GetEfApprove(const Variant& params) {
                "</BranchInfo></BranchInfoList></PassNoInfo>";
     }
     return Variant(xml + "</PassNoInfoList></ApproveInfo></RetVal>");
+}
+
+Variant CounterService::CountPrint(const Variant& params) {
+    const std::string type = Text(Param(params, 0)), number = Text(Param(params, 1));
+    if (type.empty() || number.empty()) return 0;
+    Storage& db = session_.db();
+    Transaction tx(db);
+    // Only the count: a print is no change of the document, so FLAG stays and an edit open
+    // meanwhile still saves.
+    db.Exec("UPDATE $$EQTTK SET TK006 = COALESCE(TK006, 0) + 1 WHERE TK001 = ? AND TK002 = ?", {type, number});
+    const auto changed = db.ChangedRows();
+    tx.Commit();
+    return Variant(changed > 0 ? 1 : 0);
 }
 
 Variant CounterService::CallWebService(const Variant& params) {

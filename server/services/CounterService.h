@@ -32,6 +32,10 @@ public:
     Variant InsertEfJob(const Variant& params);     // ((job call)) -> 0 done, 1 already queued, 2 bad job
     Variant GetEfApprove(const Variant& params);    // (user, form, key condition, code page) -> XML text
     Variant CallWebService(const Variant& params);  // (address, method, request, "N") -> answer text
+    // (document type, number) of a running-volume document -> 1 when its print count went up,
+    // 0 when there is no such document. Open to every user of the company: it changes nothing
+    // but the count, and the report programs print for users who may not send statements.
+    Variant CountPrint(const Variant& params);
 
 private:
     std::string Text(const Variant& v) const;  // code-page text of a parameter ("" for empty/null)

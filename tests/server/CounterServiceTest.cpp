@@ -164,6 +164,20 @@ TEST_P(CounterServiceTest, QuotedGbkTextsInClientSqlFindTheirRows) {
     EXPECT_EQ(rows[0][1].AsString(), name);
 }
 
+TEST_P(CounterServiceTest, APrintIsCountedForAnyUserOfTheCompanyByItsKeys) {
+    ServerSession clerk = ServerSession::Open(*db, "clerk", "DEMO");
+    CounterService counter(clerk);
+    const Variant demo = Variant::ArrayOf({"DEMO", "DEMO"});
+    EXPECT_EQ(counter.GetCounter("CountPrint", Variant::ArrayOf({"R501", "20240110001"}), demo).AsInteger(), 1);
+    EXPECT_EQ(counter.GetCounter("CountPrint", Variant::ArrayOf({"R501", "20240110001"}), demo).AsInteger(), 1);
+    // Keys are values: a quoted condition matches nothing and counts nothing.
+    EXPECT_EQ(counter.GetCounter("CountPrint", Variant::ArrayOf({"R501", "x' OR '1'='1"}), demo).AsInteger(), 0);
+    EXPECT_EQ(counter.GetCounter("CountPrint", Variant::ArrayOf({"R501", ""}), demo).AsInteger(), 0);
+    EXPECT_EQ(Count("SELECT TK006 FROM $$EQTTK WHERE TK002 = '20240110001'"), 2);
+    EXPECT_EQ(Count("SELECT SUM(TK006) FROM $$EQTTK"), 2);
+    EXPECT_EQ(Count("SELECT FLAG FROM $$EQTTK WHERE TK002 = '20240110001'"), 1);
+}
+
 TEST_P(CounterServiceTest, StatementBatchesNeedTheRightAndRunInOneTransaction) {
     CounterService counter(session);
     const std::string del =

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/automation/AutoObject.h"
+#include "platform/text/Strings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScriptedModalService.h"
 #include "platform/ui/SendInput.h"
@@ -201,17 +203,39 @@ TEST_P(ReportProgramTest, ManyLinesTakeSeveralPagesAndTotalsPerUnit) {
     EXPECT_NE(total.find(" 440 KM"), std::string::npos) << total;
 }
 
-TEST_P(ReportProgramTest, AUserWhoMayNotWriteIsToldThePrintWasNotCounted) {
+// A counter that answers everything but refuses to count.
+class TRefusingCounter : public TAutoObject {
+public:
+    explicit TRefusingCounter(Variant real) : TAutoObject("Counter"), real_(std::move(real)) {
+        AddMethod("GETCOUNTER", [this](Args& a) {
+            if (SameText(VarToStr(a[0]), "CountPrint")) throw Exception("the server is gone");
+            return real_.Call("GETCOUNTER", a);
+        }, 3);
+    }
+
+private:
+    Variant real_;
+};
+
+TEST_P(ReportProgramTest, PrintsAreCountedForEveryUserAndAFailedCountIsTold) {
+    // A user who may not send statements.
     THostServices clerk("clerk", "DEMO");
     TReportContext c = Context("clerk.pdf");
     c.user = "clerk";
     c.counter = clerk.Counter();
-    modal_.Answer(mrOk);
     EXPECT_EQ(RunReportProgram("EQTR11", c, Variant(), Modes(false, "R501", "20240112001")), 0);
     EXPECT_NE(PdfText(dir_ / "clerk.pdf").find("EQ-004"), std::string::npos);
+    EXPECT_EQ(PrintCount("R501", "20240112001"), "1");
+    EXPECT_EQ(modal_.Shown().size(), 0u);
+
+    // The print happened, the count did not: the user is told, the answer stays 0.
+    c.counter = Variant(DispatchPtr(std::make_shared<TRefusingCounter>(clerk.Counter())));
+    modal_.Answer(mrOk);
+    EXPECT_EQ(RunReportProgram("EQTR11", c, Variant(), Modes(false, "R501", "20240112001")), 0);
     ASSERT_EQ(modal_.Dialogs().size(), 1u);
     EXPECT_EQ(modal_.Dialogs()[0].type, mtWarning);
-    EXPECT_EQ(PrintCount("R501", "20240112001"), "0");
+    EXPECT_NE(modal_.Dialogs()[0].text.find("the server is gone"), std::string::npos);
+    EXPECT_EQ(PrintCount("R501", "20240112001"), "1");
 }
 
 TEST(SqlLiteral, QuotesAreDoubledAndNothingFollowsANul) {
