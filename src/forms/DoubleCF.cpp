@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include "controls/FDBGrid.h"
@@ -138,6 +139,7 @@ void TfrmDouble::UpdateCommandState() {
         for (TComponent* c : std::initializer_list<TComponent*>{static_cast<TComponent*>(btnEdit), miEdit, btnDelete, miDelete}) SetEnabledOf(c, false);
     if (btnAttach)
         btnAttach->SetEnabled(AttachmentsAllowed && ((miLast != nullptr && miLast->Enabled()) || GetFormMode() == fmEdit));
+    ShowAttachmentMark();
     for (TMenuItem* item : {miBodyToExcel, miBodyToExcel2})
         if (item && miTable2Excel) item->SetEnabled(miTable2Excel->Enabled());
 }
@@ -453,6 +455,8 @@ void TfrmDouble::ShowAttachments() {
     if (!dm) return;
     try {
         Variant annex(CreateOleObject("AnnexSvcC.Class1"));
+        // The files travel over the form's own connection, as the rest of its data.
+        annex.Set("AppServer", dm->AppServer);
         annex.Call("Init", {Variant(Brokers->CompanyID), Variant(Brokers->UserID), Variant(Brokers->ProgramID),
                             Variant(AttachmentKey()), Variant(StringReplaceAll(dm->KeyFields, ",", "||")), Variant("1")});
         annex.Set("ParentHandle", Variant(static_cast<long long>(Handle())));
@@ -461,6 +465,13 @@ void TfrmDouble::ShowAttachments() {
         WriteAlertLog("DoubleCF-Attach", e.what(), "D");
         ShowErrorBox(e.what());
     }
+}
+
+void TfrmDouble::ShowAttachmentMark() {
+    // The button stands pressed while the current document has files attached.
+    if (!btnAttach || !btnAttach->Button()) return;
+    btnAttach->Button()->setCheckable(true);
+    btnAttach->Button()->setChecked(AttachmentsAllowed && HasAttachment());
 }
 
 // --- opening ---

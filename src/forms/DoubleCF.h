@@ -58,6 +58,8 @@ public:
     // The attachment key of the current document: its key values joined by "||".
     std::string AttachmentKey() const;
     const std::set<std::string>& AttachmentKeys() const { return attachmentKeys_; }
+    // The attachment button shows whether the current document has files.
+    void ShowAttachmentMark();
 
     // TfrmSingle's operations completed.
     void pgHeadChange(TObject* sender) override;
