@@ -111,7 +111,7 @@ void TfrmAnnex::ShowError(const std::string& text) const {
 bool TfrmAnnex::Setup(const Variant& server, const AnnexDocument& document) {
     server_ = server;
     document_ = document;
-    if (lblDocument) lblDocument->SetCaption(Text("sDocument", "单据") + ": " + Display(document.key));
+    if (lblDocument) lblDocument->SetCaption(Text("sDocument", "单据") + ": " + Display(StringReplaceAll(document.key, "||", " ")));
     for (TButton* b : {btnAdd, btnRemove, btnBrowse})
         if (b) b->SetEnabled(document.writable);
     if (edFile) edFile->SetEnabled(document.writable);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QToolButton>
 #include <chrono>
 #include <filesystem>
@@ -33,6 +35,15 @@ using namespace std::chrono_literals;
 
 enum class Route { InProcess, Daemon };
 
+// The dialog of this process, so that the test's modal service answers it.
+void RegisterAnnexInProcess() {
+    static const bool registered = [] {
+        RegisterAutomationClass(TAnnexService::kClassName, [] { return std::make_shared<TAnnexService>(); });
+        return true;
+    }();
+    (void)registered;
+}
+
 struct Param {
     std::string backend;
     Route route;
@@ -51,11 +62,7 @@ protected:
     void SetUp() override {
         DocumentFormTestOn::SetUp();
         if (IsSkipped()) return;
-        static const bool registered = [] {
-            RegisterAutomationClass(TAnnexService::kClassName, [] { return std::make_shared<TAnnexService>(); });
-            return true;
-        }();
-        (void)registered;
+        RegisterAnnexInProcess();
         opened_ = dir_ / "opened";
         setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
         std::filesystem::create_directories(dir_ / "tmp");
@@ -333,6 +340,50 @@ INSTANTIATE_TEST_SUITE_P(Routes, AttachmentTest,
                          ::testing::Values(Param{"sqlite", Route::InProcess}, Param{"sqlite", Route::Daemon},
                                            Param{"postgres", Route::InProcess}, Param{"postgres", Route::Daemon}),
                          ParamName);
+
+class AnnexScreenshotTest : public DocumentFormTest {};
+
+TEST_P(AnnexScreenshotTest, DrawsTheDialogInEachCodePage) {
+    RegisterAnnexInProcess();
+    setenv("TV_SHELL_OPEN", "/bin/true", 1);
+    struct Case {
+        int system;
+        std::string ui, file, addCaption;
+    };
+    for (const Case& c : std::vector<Case>{{936, "936", "annex-936", "加入(&A)"},
+                                           {950, "950", "annex-950", "加入(&A)"},
+                                           {936, "437", "annex-437", "&Add"}}) {
+        UseCodePages(c.system, c.ui);
+        const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
+        fs::create_directories(eng);
+        fs::copy_file(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG/TfrmAnnex.Lng", eng / "TfrmAnnex.Lng",
+                      fs::copy_options::overwrite_existing);
+        TfrmTestDocument* f = OpenDocumentForm();
+        ASSERT_TRUE(f->Module()->cdsMain->Locate("TK002", Variant("20240110001")));
+        QApplication::processEvents();
+        dialogs.AnswerForm([&](TForm& form) {
+            auto& d = dynamic_cast<TfrmAnnex&>(form);
+            const int page = c.ui == "950" ? 950 : 936;
+            EXPECT_EQ(ToUtf8(d.btnAdd->Caption(), page), c.addCaption) << c.ui;
+            ASSERT_EQ(d.Files().size(), 1u);
+            d.edFile->SetText("/home/clerk/readings/meter-20240110.jpg");
+            QApplication::processEvents();
+            const QPixmap picture = d.Widget()->window()->grab();
+            const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots/forms");
+            QDir().mkpath(dir);
+            EXPECT_TRUE(picture.save(dir + "/" + QString::fromStdString(c.file) + ".png")) << c.file;
+            d.SetModalResult(mrOk);
+        });
+        f->btnAttach->Click();
+        EXPECT_EQ(dialogs.Pending(), 0u) << c.ui;
+        f->Close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    unsetenv("TV_SHELL_OPEN");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AnnexScreenshotTest, ::testing::Values(std::string("sqlite")), BackendName);
 
 }  // namespace
 }  // namespace tv::test
