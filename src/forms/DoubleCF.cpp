@@ -235,11 +235,21 @@ bool TfrmDouble::CheckRequired(TDataSet& ds) {
         if (!own.empty())
             if (TField* f = FindEmptyRequired(ds, "cdsBody1:" + own); f && !dm->AutoLineNumber) {
                 Brokers->ShowCodedMessage("E", "000003", {f->DisplayLabel()});
-                if (gdBody1) gdBody1->SetSelectedField(f);
+                FocusBodyCell(*f);
                 return false;
             }
+        if (TfrmSingle::CheckRequired(ds)) return true;
+        // The refused line stays current: the user corrects it in the cell that is missing.
+        if (TField* f = FindEmptyRequired(ds, RequiredFields)) FocusBodyCell(*f);
+        return false;
     }
     return TfrmSingle::CheckRequired(ds);
+}
+
+void TfrmDouble::FocusBodyCell(TField& field) {
+    if (!gdBody1) return;
+    if (!gdBody1->Focused() && gdBody1->CanFocus()) gdBody1->SetFocus();
+    gdBody1->SetSelectedField(&field);
 }
 
 bool TfrmDouble::CheckBodyRecord() {
@@ -478,6 +488,7 @@ void TfrmDouble::ShowAttachmentMark() {
 
 void TfrmDouble::OpenForm() {
     SetToolPicture(btnAttach, 38);
+    SetStatusWidths({40, 280, 60, 50, 60});
     // The lines' only page shows without a tab.
     if (pgBody && pgBody->Tabs())
         if (auto* bar = pgBody->Tabs()->findChild<QTabBar*>()) bar->hide();

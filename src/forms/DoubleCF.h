@@ -110,6 +110,8 @@ protected:
     // Enter or Tab leaving the last cell of the last line, Down on the last line: a new line.
     bool AppendLineFromKey();
     bool BodyWritable() const;
+    // The body grid focused on field of the current line.
+    void FocusBodyCell(TField& field);
     void SetOkEnabled(bool enabled);
     // Re-runs the main query for the key of the current document, number replaced by number.
     void RequeryDocument(const std::string& number);
