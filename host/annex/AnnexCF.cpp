@@ -124,7 +124,11 @@ bool TfrmAnnex::Setup(const Variant& server, const AnnexDocument& document) {
     }
     if (lblLimit)
         lblLimit->SetCaption(StringReplaceAll(Text("sLimit", "单个文件最大 %s"), "%s", AttachmentSizeText(limit_)));
-    return Refresh();
+    if (!Refresh()) return false;
+    // The user starts where there is something to do: the files, or the box for a new one.
+    TWinControl* first = files_.empty() && document.writable ? static_cast<TWinControl*>(edFile) : lvFiles;
+    if (first) SetActiveControl(first);
+    return true;
 }
 
 bool TfrmAnnex::Refresh() {

@@ -84,6 +84,7 @@ TEST_P(DocumentCommandsTest, BatchPrintPrintsEverySelectedDocumentOnceAndClearsT
     ASSERT_TRUE(f->miBBPrint->Enabled());
     f->miBBSelectAll->Click();
     EXPECT_EQ(f->pgHead->ActivePage(), f->tbsBrowse);
+    EXPECT_FALSE(f->pgBody->Visible());  // the list takes the window
     const int documents = Head(f).RecordCount();
     ASSERT_GT(documents, 1);
     EXPECT_EQ(static_cast<int>(f->gdHead->SelectedList().size()), documents);
