@@ -305,6 +305,31 @@ TEST_P(AttachmentTest, TheServerRefusesOtherProgramsUnknownDocumentsAndPathNames
     EXPECT_THROW(server.Call("ListAttachments", {Variant("OTHER"), Variant("R501||20240110001")}), Exception);
 }
 
+TEST_P(AttachmentTest, AUserWithoutTheEditRightSeesTheFilesButCannotChangeThem) {
+    // The test's hubsrvd session is the administrator's; another user connects in process only.
+    if (GetParam().route == Route::Daemon) GTEST_SKIP() << "the daemon's session belongs to admin";
+    TfrmTestDocument* f = OpenDocumentForm("1=1", 0, "viewer");
+    ASSERT_TRUE(f->Module()->cdsMain->Locate("TK002", Variant("20240110001")));
+    const std::string key = "R501||20240110001";
+    const fs::path file = MakeFile("mine.txt", 10);
+    WithDialog(f, [&](TfrmAnnex& d) {
+        ASSERT_EQ(d.Files().size(), 1u);  // the demo's photo
+        dialogs.Answer(mrOk);
+        TypeFile(d, file);
+        FocusList(d);
+        dialogs.Answer(mrYes);
+        dialogs.Answer(mrOk);
+        SendKey(*d.lvFiles, VK_DELETE);
+        EXPECT_EQ(d.Files().size(), 1u);
+    });
+    const auto shown = dialogs.Dialogs();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].type, mtError);
+    EXPECT_EQ(shown[2].type, mtError);
+    EXPECT_EQ(Stored(key, "mine.txt"), "<none>");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = ?", {Variant(key)}), "1");
+}
+
 TEST_P(AttachmentTest, DeletingADocumentTakesItsFilesAlong) {
     const std::string other = "20240113001", otherKey = "R501||" + other;
     Db()->Exec("INSERT INTO EQTTK (TK001, TK002, TK003, TK004, COMPANY, CREATOR, FLAG) VALUES ('R501', ?, '20240113', "
