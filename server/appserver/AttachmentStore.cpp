@@ -60,8 +60,9 @@ void AttachmentStore::CheckDocument(const std::string& program, const std::strin
 Variant AttachmentStore::List(const std::string& program, const std::string& key) {
     CheckDocument(program, key, Need::Query);
     SqlRows r = c_.db().Query(
-        "SELECT FileName, DocName, DocType, Description, LENGTH(Content) FROM $$ATTACH WHERE Parent = ? AND "
-        "CompanyID = ? AND KeyValues = ? ORDER BY FileName",
+        "SELECT A.FileName, A.DocName, A.DocType, A.Description, LENGTH(D.TF005) FROM $$ATTACH A LEFT JOIN "
+        "$$ANXTF D ON D.TF001 = A.Parent AND D.TF002 = A.CompanyID AND D.TF003 = A.KeyValues AND D.TF004 = A.FileName "
+        "WHERE A.Parent = ? AND A.CompanyID = ? AND A.KeyValues = ? ORDER BY A.FileName",
         {Variant(c_.Program().program), Variant(c_.Session().company), Variant(key)});
     std::vector<Variant> rows;
     for (const auto& row : r.rows) {
@@ -87,18 +88,23 @@ void AttachmentStore::Put(const std::string& program, const std::string& key, co
     const SqlParams where{Variant(c_.Program().program), Variant(c_.Session().company), Variant(key), Variant(fileName)};
     Transaction tx(c_.db());
     c_.db().Exec("DELETE FROM $$ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ? AND FileName = ?", where);
+    c_.db().Exec("DELETE FROM $$ANXTF WHERE TF001 = ? AND TF002 = ? AND TF003 = ? AND TF004 = ?", where);
     c_.db().Exec(
-        "INSERT INTO $$ATTACH (Parent, CompanyID, KeyValues, FileName, DocName, DocType, Description, Status, Content) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, '1', ?)",
+        "INSERT INTO $$ATTACH (Parent, CompanyID, KeyValues, FileName, DocName, DocType, Description, Status) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, '1')",
         {where[0], where[1], where[2], where[3], Variant(title.substr(0, 60)), Variant(type.substr(0, 20)),
-         Variant(description.substr(0, 255)), Variant::FromBytes(bytes)});
+         Variant(description.substr(0, 255))});
+    c_.db().Exec("INSERT INTO $$ANXTF (TF001, TF002, TF003, TF004, TF005) VALUES (?, ?, ?, ?, ?)",
+                 {where[0], where[1], where[2], where[3], Variant::FromBytes(bytes)});
     tx.Commit();
 }
 
 std::string AttachmentStore::Get(const std::string& program, const std::string& key, const std::string& fileName) {
     CheckDocument(program, key, Need::Query);
     SqlRows r = c_.db().Query(
-        "SELECT Content FROM $$ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ? AND FileName = ?",
+        "SELECT D.TF005 FROM $$ATTACH A LEFT JOIN $$ANXTF D ON D.TF001 = A.Parent AND D.TF002 = A.CompanyID AND "
+        "D.TF003 = A.KeyValues AND D.TF004 = A.FileName WHERE A.Parent = ? AND A.CompanyID = ? AND A.KeyValues = ? "
+        "AND A.FileName = ?",
         {Variant(c_.Program().program), Variant(c_.Session().company), Variant(key), Variant(fileName)});
     if (r.empty()) throw EServerError("Attachments: " + key + " has no file " + fileName);
     return r.rows[0][0].IsBlank() ? std::string() : r.rows[0][0].Bytes();
@@ -111,6 +117,7 @@ bool AttachmentStore::Remove(const std::string& program, const std::string& key,
     SqlRows r = c_.db().Query(
         "SELECT COUNT(*) FROM $$ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ? AND FileName = ?", where);
     c_.db().Exec("DELETE FROM $$ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ? AND FileName = ?", where);
+    c_.db().Exec("DELETE FROM $$ANXTF WHERE TF001 = ? AND TF002 = ? AND TF003 = ? AND TF004 = ?", where);
     tx.Commit();
     return !r.empty() && r.rows[0][0].AsInteger() > 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Files attached to the documents of one connection's program, kept in the company's ATTACH
-// table (the file's bytes in Content) beside the documents themselves, so that they reach every
-// client that reaches the server: in-process and through hubsrvd alike.
+// Files attached to the documents of one connection's program, kept beside the documents: the
+// company's ATTACH table lists them (the forms read it for their attachment marks) and
+// ANXTF, which client SQL cannot read, holds their bytes. They reach every client that
+// reaches the server, in-process and through hubsrvd alike.
 //
 //   AttachmentStore files(connection);
 //   files.Put("RVMI32", "R501||20240110001", "meter.jpg", bytes, "reading");

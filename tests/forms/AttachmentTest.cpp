@@ -20,6 +20,7 @@
 #include "annex/AnnexCF.h"
 #include "annex/AnnexSvc.h"
 #include "platform/net/SocketConnection.h"
+#include "platform/text/Strings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListView.h"
@@ -161,8 +162,9 @@ protected:
         SendKey(*d.edFile, VK_RETURN);
     }
     std::string Stored(const std::string& key, const std::string& name) {
-        return One("SELECT LENGTH(Content) FROM ATTACH WHERE Parent = 'RVMI32' AND CompanyID = 'DEMO' AND KeyValues = ? "
-                   "AND FileName = ?",
+        return One("SELECT LENGTH(D.TF005) FROM ATTACH A JOIN ANXTF D ON D.TF001 = A.Parent AND D.TF002 = A.CompanyID "
+                   "AND D.TF003 = A.KeyValues AND D.TF004 = A.FileName WHERE A.Parent = 'RVMI32' AND A.CompanyID = "
+                   "'DEMO' AND A.KeyValues = ? AND A.FileName = ?",
                    {Variant(key), Variant(name)});
     }
 
@@ -196,6 +198,16 @@ TEST_P(AttachmentTest, FilesAreAddedListedOpenedAndRemovedThroughTheDialog) {
     });
     EXPECT_EQ(Stored(key, "meter.jpg"), "5000");
     EXPECT_EQ(Stored(key, "note.txt"), "12");
+    // The bytes are the attachment calls' alone: client SQL reads the list, not the files.
+    const Variant listed = f->Brokers->SimpleSql("SELECT FileName FROM ATTACH WHERE KeyValues = " + QuotedStr(key), "FileName");
+    ASSERT_TRUE(listed.IsArray());
+    EXPECT_EQ(listed.HighBound(1) - listed.LowBound(1) + 1, 2);
+    Variant bytes;
+    try {
+        bytes = f->Brokers->SimpleSql("SELECT TF005 FROM ANXTF", "TF005");
+    } catch (const std::exception&) {
+    }
+    EXPECT_FALSE(bytes.IsArray() && bytes.HighBound(1) >= bytes.LowBound(1));
     // Opened from the server's store into the user's temporary folder.
     int copies = 0;
     for (const auto& e : fs::recursive_directory_iterator(TfrmAnnex::OpenFolder("admin")))
@@ -349,8 +361,9 @@ TEST_P(AttachmentTest, DeletingADocumentTakesItsFilesAlong) {
     EXPECT_EQ(f->AttachmentKeys().count(key), 0u);
 
     // A file another workstation attached after this window read its list goes as well.
-    Db()->Exec("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, FileName, Content) VALUES ('RVMI32', 'DEMO', ?, "
-               "'late.txt', ?)",
+    Db()->Exec("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, FileName) VALUES ('RVMI32', 'DEMO', ?, 'late.txt')",
+               {Variant(otherKey)});
+    Db()->Exec("INSERT INTO ANXTF (TF001, TF002, TF003, TF004, TF005) VALUES ('RVMI32', 'DEMO', ?, 'late.txt', ?)",
                {Variant(otherKey), Variant::FromBytes("late")});
     ASSERT_TRUE(f->Module()->cdsMain->Locate("TK002", Variant(other)));
     EXPECT_FALSE(f->HasAttachment());
@@ -359,6 +372,7 @@ TEST_P(AttachmentTest, DeletingADocumentTakesItsFilesAlong) {
     EXPECT_EQ(TakeCodes(), std::vector<std::string>{"C 000001"});
     EXPECT_EQ(One("SELECT COUNT(*) FROM EQTTK WHERE TK002 = ?", {Variant(other)}), "0");
     EXPECT_EQ(One("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = ?", {Variant(otherKey)}), "0");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ANXTF WHERE TF003 IN (?, ?)", {Variant(key), Variant(otherKey)}), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, AttachmentTest,
