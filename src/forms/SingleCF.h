@@ -52,7 +52,7 @@ public:
     // The options dialog (the workstation's options window): shown modally with the current
     // options, true with the user's choice on OK. Unset: the options command stays disabled.
     struct FormOptions {
-        bool keepOnAdd = true, focusPageOne = true, colorManage = false;
+        bool keepOnAdd = true, focusPageOne = true;
         bool numberAutoZero = true, numberThousand = true, moneyAutoZero = true, moneyThousand = true;
     };
     std::function<bool(TfrmSingle& form, FormOptions& options)> OptionsDialog;
