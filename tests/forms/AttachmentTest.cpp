@@ -77,15 +77,21 @@ protected:
         unsetenv("TV_SESSION_TOKEN");
         unsetenv("TV_SHELL_OPEN");
         unsetenv("TMPDIR");
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
+        StopDaemon();
         DocumentFormTestOn::TearDown();
     }
+    void StopDaemon() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        fs::remove(dir_ / "port");
+    }
 
-    void StartDaemon() {
+    // A hubsrvd over the test's installation, the window's session being user's.
+    void StartDaemon(const std::string& user = "admin") {
+        StopDaemon();
         if (std::string(TV_HUBSRVD).empty()) GTEST_SKIP() << "hubsrvd is not built";
         const fs::path config = dir_ / "hubsrvd.ini";
         std::string db = Postgres() ? "MainDBType=POSTGRESQL\nMainConnectString=" + pg_->Dsn() + "\n"
@@ -109,12 +115,12 @@ protected:
         login.SetAddress("127.0.0.2");
         login.SetPort(port);
         login.SetServerName("HubSrv1.Class1");
-        login.SetUserName("admin");
-        login.SetPassword("secret-admin");
+        login.SetUserName(user);
+        login.SetPassword("secret-" + user);
         login.SetConnected(true);
         const std::string token = login.IssuedToken();
         ASSERT_FALSE(token.empty());
-        setenv("TV_SESSION_USER", "admin", 1);
+        setenv("TV_SESSION_USER", user.c_str(), 1);
         setenv("TV_SESSION_TOKEN", token.c_str(), 1);
     }
 
@@ -318,8 +324,7 @@ TEST_P(AttachmentTest, TheServerRefusesOtherProgramsUnknownDocumentsAndPathNames
 }
 
 TEST_P(AttachmentTest, AUserWithoutTheEditRightSeesTheFilesButCannotChangeThem) {
-    // The test's hubsrvd session is the administrator's; another user connects in process only.
-    if (GetParam().route == Route::Daemon) GTEST_SKIP() << "the daemon's session belongs to admin";
+    if (GetParam().route == Route::Daemon) StartDaemon("viewer");
     TfrmTestDocument* f = OpenDocumentForm("1=1", 0, "viewer");
     ASSERT_TRUE(f->Module()->cdsMain->Locate("TK002", Variant("20240110001")));
     const std::string key = "R501||20240110001";
