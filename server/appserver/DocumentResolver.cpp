@@ -350,6 +350,12 @@ void TDocumentProvider::ApplyHeader(const TDeltaRecord& r) {
         std::string where;
         for (std::size_t i = 0; i < lineKey.size(); ++i) where += (i ? " AND " : "") + p.body.key[i] + " = ?";
         c_.db().Exec("DELETE FROM $$" + p.body.table + " WHERE " + where, SqlParams(lineKey.begin(), lineKey.end()));
+        // So do its attached files, whatever rights the client has on statement batches.
+        std::string attachKey;
+        for (std::size_t i = 0; i < s.keys.size(); ++i) attachKey += (i ? "||" : "") + Text(s.keys[i]);
+        const SqlParams files{Variant(p.program), Variant(c_.Session().company), Variant(attachKey)};
+        c_.db().Exec("DELETE FROM $$ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?", files);
+        c_.db().Exec("DELETE FROM $$ANXTF WHERE TF001 = ? AND TF002 = ? AND TF003 = ?", files);
         Delete(t, s.keys);
         headers_[&r] = std::move(s);
         return;

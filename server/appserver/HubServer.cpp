@@ -1,5 +1,6 @@
 #include "HubServer.h"
 
+#include "AttachmentStore.h"
 #include "ClientFragment.h"
 #include "ColorProvider.h"
 #include "DocumentProvider.h"
@@ -31,6 +32,19 @@ THubServer::THubServer(StorageFactory storage, std::string sessionUser)
     AddMethod("WhatIs", [this](Args& a) { return WhatIs(Arg(a, 0)); }, 1);
     AddMethod("GetFormat", [this](Args& a) { return GetFormat(Arg(a, 0), Arg(a, 1)); }, 2);
     AddMethod("CheckOutDocument", [this](Args& a) { return CheckOutDocument(Arg(a, 0), Arg(a, 1)); }, 2);
+    // Files attached to the program's documents (AttachmentStore), for the attachment dialog.
+    AddMethod("AttachmentLimit", [this](Args&) { return Variant(AttachmentStore(Need()).Limit()); }, 0);
+    AddMethod("ListAttachments", [this](Args& a) { return AttachmentStore(Need()).List(Arg(a, 0), Arg(a, 1)); }, 2);
+    AddMethod("PutAttachment", [this](Args& a) {
+        AttachmentStore(Need()).Put(Arg(a, 0), Arg(a, 1), Arg(a, 2), a[3].IsArray() ? a[3].Bytes() : Arg(a, 3), Arg(a, 4));
+        return Variant(true);
+    }, 5);
+    AddMethod("GetAttachment", [this](Args& a) {
+        return Variant::FromBytes(AttachmentStore(Need()).Get(Arg(a, 0), Arg(a, 1), Arg(a, 2)));
+    }, 3);
+    AddMethod("RemoveAttachment", [this](Args& a) {
+        return Variant(AttachmentStore(Need()).Remove(Arg(a, 0), Arg(a, 1), Arg(a, 2)));
+    }, 3);
     AddMethod("GetRecCount", [this](Args&) { return Variant(Need().recordCount); }, 0);
     AddMethod("GetBaseLimitedRecs",
               [this](Args& a) { return BaseLimitedRecs(Arg(a, 0), Arg(a, 1), a[2].IsBlank() ? 0 : a[2].AsInteger()); }, 3);

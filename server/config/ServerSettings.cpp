@@ -120,6 +120,7 @@ ServerSettings ServerSettings::Load(const std::string& iniFile) {
         std::max(0, ini.ReadInteger(dbe, "ClientStatementTimeOut", d.clientStatementTimeoutSeconds));
     d.clientStatementMemoryMB = std::max(0, ini.ReadInteger(dbe, "ClientStatementMemoryMB", d.clientStatementMemoryMB));
     d.sqliteMemoryLimitMB = std::max(0, ini.ReadInteger(dbe, "SqliteMemoryLimitMB", d.sqliteMemoryLimitMB));
+    d.attachmentMaxMB = std::clamp(ini.ReadInteger(dbe, "AttachmentMaxMB", d.attachmentMaxMB), 0, 1024);
     if (std::string p = Env("TV_MAIN_DB_PASSWORD"); !p.empty())
         d.password = p;
     else if (std::string f = Env("TV_MAIN_DB_PASSWORD_FILE"); !f.empty() && ReadOwnerOnly(f, p))
@@ -187,6 +188,7 @@ ClientStatementLimits DatabaseSettings::ClientLimits() const {
     l.timeoutMs = static_cast<int>(std::min(clientStatementTimeoutSeconds, 24 * 3600) * 1000);
     l.maxResultBytes = static_cast<std::int64_t>(clientStatementMemoryMB) << 20;
     l.maxValueBytes = l.maxResultBytes / 4;
+    l.maxAttachmentBytes = static_cast<std::int64_t>(attachmentMaxMB) << 20;
     return l;
 }
 

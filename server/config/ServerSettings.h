@@ -9,6 +9,7 @@
 //                    MainUserName=tarvo  MainConnectionTimeOut=300  MainCommandTimeOut=3000
 //                    DataDir=/var/lib/tarvo            (SQLite)
 //                    ClientStatementTimeOut=30  ClientStatementMemoryMB=256  SqliteMemoryLimitMB=2048
+//                    AttachmentMaxMB=20
 //   [DBPasswordCtrl] ServerPort=211
 //   [Network]        ListenAddress=127.0.0.1  IdleTimeOut=28800  MaxFrameBytes=67108864
 //                    CallsPerSecond=1000  MaxConnections=256  Threads=8
@@ -44,6 +45,7 @@ struct DatabaseSettings {
     int clientStatementTimeoutSeconds = 30;
     int clientStatementMemoryMB = 256;
     int sqliteMemoryLimitMB = 2048;  // all of SQLite in the process; 0: no limit
+    int attachmentMaxMB = 20;        // the largest file a document may have attached
 
     ClientStatementLimits ClientLimits() const;
 

@@ -272,8 +272,15 @@ std::vector<TableDef> BuildTables() {
                  {T("Parent", 20, "program identifier"), T("CompanyID", 10, "company identifier"),
                   T("KeyValues", 255, "document key text (key values joined by ||)"), T("FileName", 255, "file name"),
                   T("DocName", 60, "document name"), T("DocType", 20, "document type"), T("Description", 255, "description"),
-                  T("Status", 1, "status"), B("Content", "file content")},
+                  T("Status", 1, "status"), B("Content", "file content (unused: the bytes are kept in ANXTF)")},
                  {"Parent", "CompanyID", "KeyValues", "FileName"}});
+    // The bytes apart, where client SQL cannot read them: only the attachment calls, which check
+    // the user's rights on the document, hand them out.
+    t.push_back({"ANXTF", S::Company, K::Document, "Contents of attached files",
+                 {T("TF001", 20, "program identifier (ATTACH.Parent)"), T("TF002", 10, "company identifier (ATTACH.CompanyID)"),
+                  T("TF003", 255, "document key text (ATTACH.KeyValues)"), T("TF004", 255, "file name (ATTACH.FileName)"),
+                  B("TF005", "file content")},
+                 {"TF001", "TF002", "TF003", "TF004"}, false});
     return t;
 }
 

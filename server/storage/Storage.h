@@ -49,6 +49,7 @@ struct ClientStatementLimits {
     int timeoutMs = 30000;                      // 0: no limit
     std::int64_t maxValueBytes = 64ll << 20;     // the longest text or blob it may build
     std::int64_t maxResultBytes = 256ll << 20;   // what its rows may take in the server's memory
+    std::int64_t maxAttachmentBytes = 20ll << 20;  // the largest file a client may attach
 };
 
 // "30 s", "1500 ms": a time limit as the refusal names it.

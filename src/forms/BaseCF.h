@@ -178,6 +178,8 @@ protected:
     void BringFieldIntoView(TField& field);
     void SetEnabledOf(TComponent* c, bool enabled);
     void LoadToolPictures();
+    // What the next plain refresh runs.
+    void SetLastCondition(const std::string& condition) { lastCondition_ = condition; }
 
 private:
     TFormMode mode_ = fmBrowse;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include "controls/FDBGrid.h"
@@ -138,6 +139,7 @@ void TfrmDouble::UpdateCommandState() {
         for (TComponent* c : std::initializer_list<TComponent*>{static_cast<TComponent*>(btnEdit), miEdit, btnDelete, miDelete}) SetEnabledOf(c, false);
     if (btnAttach)
         btnAttach->SetEnabled(AttachmentsAllowed && ((miLast != nullptr && miLast->Enabled()) || GetFormMode() == fmEdit));
+    ShowAttachmentMark();
     for (TMenuItem* item : {miBodyToExcel, miBodyToExcel2})
         if (item && miTable2Excel) item->SetEnabled(miTable2Excel->Enabled());
 }
@@ -233,11 +235,21 @@ bool TfrmDouble::CheckRequired(TDataSet& ds) {
         if (!own.empty())
             if (TField* f = FindEmptyRequired(ds, "cdsBody1:" + own); f && !dm->AutoLineNumber) {
                 Brokers->ShowCodedMessage("E", "000003", {f->DisplayLabel()});
-                if (gdBody1) gdBody1->SetSelectedField(f);
+                FocusBodyCell(*f);
                 return false;
             }
+        if (TfrmSingle::CheckRequired(ds)) return true;
+        // The refused line stays current: the user corrects it in the cell that is missing.
+        if (TField* f = FindEmptyRequired(ds, RequiredFields)) FocusBodyCell(*f);
+        return false;
     }
     return TfrmSingle::CheckRequired(ds);
+}
+
+void TfrmDouble::FocusBodyCell(TField& field) {
+    if (!gdBody1) return;
+    if (!gdBody1->Focused() && gdBody1->CanFocus()) gdBody1->SetFocus();
+    gdBody1->SetSelectedField(&field);
 }
 
 bool TfrmDouble::CheckBodyRecord() {
@@ -453,6 +465,8 @@ void TfrmDouble::ShowAttachments() {
     if (!dm) return;
     try {
         Variant annex(CreateOleObject("AnnexSvcC.Class1"));
+        // The files travel over the form's own connection, as the rest of its data.
+        annex.Set("AppServer", dm->AppServer);
         annex.Call("Init", {Variant(Brokers->CompanyID), Variant(Brokers->UserID), Variant(Brokers->ProgramID),
                             Variant(AttachmentKey()), Variant(StringReplaceAll(dm->KeyFields, ",", "||")), Variant("1")});
         annex.Set("ParentHandle", Variant(static_cast<long long>(Handle())));
@@ -463,10 +477,18 @@ void TfrmDouble::ShowAttachments() {
     }
 }
 
+void TfrmDouble::ShowAttachmentMark() {
+    // The button stands pressed while the current document has files attached.
+    if (!btnAttach || !btnAttach->Button()) return;
+    btnAttach->Button()->setCheckable(true);
+    btnAttach->Button()->setChecked(AttachmentsAllowed && HasAttachment());
+}
+
 // --- opening ---
 
 void TfrmDouble::OpenForm() {
     SetToolPicture(btnAttach, 38);
+    SetStatusWidths({40, 280, 60, 50, 60});
     // The lines' only page shows without a tab.
     if (pgBody && pgBody->Tabs())
         if (auto* bar = pgBody->Tabs()->findChild<QTabBar*>()) bar->hide();

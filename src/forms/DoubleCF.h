@@ -58,6 +58,8 @@ public:
     // The attachment key of the current document: its key values joined by "||".
     std::string AttachmentKey() const;
     const std::set<std::string>& AttachmentKeys() const { return attachmentKeys_; }
+    // The attachment button shows whether the current document has files.
+    void ShowAttachmentMark();
 
     // TfrmSingle's operations completed.
     void pgHeadChange(TObject* sender) override;
@@ -108,6 +110,8 @@ protected:
     // Enter or Tab leaving the last cell of the last line, Down on the last line: a new line.
     bool AppendLineFromKey();
     bool BodyWritable() const;
+    // The body grid focused on field of the current line.
+    void FocusBodyCell(TField& field);
     void SetOkEnabled(bool enabled);
     // Re-runs the main query for the key of the current document, number replaced by number.
     void RequeryDocument(const std::string& number);

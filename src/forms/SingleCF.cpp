@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QMenu>
 #include <QToolButton>
 #include <QTimer>
 #include <QWidget>
@@ -10,14 +11,17 @@
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
+#include "data/DataComponents.h"
 #include "data/SingleCD.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/DataControl.h"
 #include "platform/component/TypInfo.h"
+#include "platform/dbctrls/DBComboBox.h"
 #include "platform/dbctrls/DBMemo.h"
 #include "platform/dbctrls/Pictures.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Menus.h"
@@ -89,6 +93,12 @@ const TClassInfo& TfrmSingle::StaticClass() {
                                        .Field("miTools", &T::miTools)
                                        .Field("miCacl", &T::miCacl)
                                        .Field("miOptions", &T::miOptions)
+                                       .Field("popPrint", &T::popPrint)
+                                       .Field("miDirectPrint", &T::miDirectPrint)
+                                       .Field("miPriewPrint", &T::miPriewPrint)
+                                       .Field("miVoucherFormatsPrint", &T::miVoucherFormatsPrint)
+                                       .Method("popPrintPopup", &T::popPrintPopup)
+                                       .Method("miOptionsClick", &T::miOptionsClick)
                                        .Method("miOKClick", &T::miOKClick)
                                        .Method("miCancelClick", &T::miCancelClick)
                                        .Method("miPrintClick", &T::miPrintClick)
@@ -238,9 +248,10 @@ void TfrmSingle::UpdateCommandState() {
     if (btnPrint) {
         btnPrint->SetEnabled(btnPrint->Enabled() && !Trim(ReportProgram).empty() && browse && hasRecords && CanPrint &&
                              ((Rights >> 4) & 1u));
-        for (TMenuItem* item : {miPrint, miPreview, miVoucherFormats})
+        for (TMenuItem* item : {miPrint, miPreview, miVoucherFormats, miDirectPrint, miPriewPrint, miVoucherFormatsPrint})
             if (item) item->SetEnabled(btnPrint->Enabled());
     }
+    if (miOptions) miOptions->SetEnabled(static_cast<bool>(OptionsDialog));
     for (TComponent* c : std::initializer_list<TComponent*>{static_cast<TComponent*>(btnOK), miOK, btnCancel, miCancel}) SetEnabledOf(c, !browse);
     const bool exportable = hasRecords && !IsEditing(ds) && CanPrint;
     for (TMenuItem* item : {miTable2Excel, miTable2Excel2})
@@ -251,7 +262,8 @@ void TfrmSingle::UpdateCommandState() {
 
 void TfrmSingle::UpdateBatchMenu() {
     if (!miBBPrint) return;
-    miBBPrint->SetEnabled(btnPrint && btnPrint->Enabled() && !Trim(ReportProgram).empty());
+    miBBPrint->SetEnabled((!miDirectPrint || miDirectPrint->Enabled()) && btnPrint && btnPrint->Enabled() &&
+                          !Trim(ReportProgram).empty());
     const bool select = GetFormMode() == fmBrowse && miBBPrint->Enabled();
     if (miBBSelectAll) miBBSelectAll->SetEnabled(select);
     if (miBBUnSelectAll) miBBUnSelectAll->SetEnabled(select);
@@ -307,7 +319,12 @@ bool TfrmSingle::DoSave() {
     return result;
 }
 
-bool TfrmSingle::DoCancel(bool ask) { return TfrmBase::DoCancel(ask); }
+bool TfrmSingle::DoCancel(bool ask) {
+    const bool result = TfrmBase::DoCancel(ask);
+    // A refresh after giving up an entry reads every document again.
+    if (result) SetLastCondition("1=1");
+    return result;
+}
 
 bool TfrmSingle::CheckRequired(TDataSet& ds) {
     TdmBase* dm = BaseModule();
@@ -390,7 +407,25 @@ void TfrmSingle::OpenForm() {
 
 void TfrmSingle::PrepareFields() {
     TfrmBase::PrepareFields();
+    if (SingleModule()) RequireLookupCombos();
     if (tbsUDF) tbsUDF->SetTabVisible(false);
+}
+
+void TfrmSingle::RequireLookupCombos() {
+    TdmSingle* dm = SingleModule();
+    if (!dm || !dm->cdsMain || (GetUICodePage() == "936" && GetSystemCodePage() == "936")) return;
+    std::string spec;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* combo = dynamic_cast<TDBComboBox*>(Components(i));
+        if (!combo || !combo->Visible() || !combo->Enabled() || combo->ReadOnly() ||
+            UpperCase(combo->Name()).find("CBOUDF") != std::string::npos)
+            continue;
+        TField* field = combo->Field();
+        if (!field || field->DataSet() != static_cast<TDataSet*>(dm->cdsMain) || field->ReadOnly()) continue;
+        spec += (spec.empty() ? "" : ",") + field->FieldName();
+    }
+    // Fields already required stay where they are: the merge keeps the first of each.
+    if (!spec.empty()) MergeFieldSpec("cdsMain:" + spec);
 }
 
 void TfrmSingle::StartUp() {
@@ -465,6 +500,37 @@ void TfrmSingle::BuildVoucherFormatMenu(TMenuItem* item, bool force) {
 }
 
 void TfrmSingle::MenuItem1Click(TObject*) { BuildVoucherFormatMenu(miVoucherFormats, false); }
+
+void TfrmSingle::popPrintPopup(TObject*) { BuildVoucherFormatMenu(miVoucherFormatsPrint, false); }
+
+void TfrmSingle::miOptionsClick(TObject*) {
+    if (!OptionsDialog) return;
+    FormOptions options;
+    options.keepOnAdd = KeepOnAdd;
+    options.focusPageOne = FocusPageOne;
+    TdmBase* dm = BaseModule();
+    if (dm) {
+        options.numberAutoZero = dm->QuantityFieldAutoZero;
+        options.numberThousand = dm->QuantityFieldThousand;
+        options.moneyAutoZero = dm->MoneyFieldAutoZero;
+        options.moneyThousand = dm->MoneyFieldThousand;
+    }
+    if (!OptionsDialog(*this, options)) return;
+    KeepOnAdd = options.keepOnAdd;
+    FocusPageOne = options.focusPageOne;
+    if (!dm) return;
+    dm->QuantityFieldAutoZero = options.numberAutoZero;
+    dm->QuantityFieldThousand = options.numberThousand;
+    dm->MoneyFieldAutoZero = options.moneyAutoZero;
+    dm->MoneyFieldThousand = options.moneyThousand;
+    // Every control shows its field again with the new number display.
+    for (int i = 0; i < dm->ComponentCount(); ++i)
+        if (auto* source = dynamic_cast<TDataSourceComponent*>(dm->Components(i))) {
+            TDataSet* ds = source->DataSet();
+            source->SetDataSet(nullptr);
+            source->SetDataSet(ds);
+        }
+}
 
 void TfrmSingle::MenuItemVoucherFormatClick(TObject* sender) {
     auto* item = dynamic_cast<TMenuItem*>(sender);
@@ -666,6 +732,27 @@ void TfrmSingle::FormCreate(TObject* sender) {
     // Save and cancel beside the base commands: the module's save and undo pictures.
     SetToolPicture(btnOK, 3);
     SetToolPicture(btnCancel, 9);
+    SetStatusWidths({45, 280, 65, 50, 50});
+    // Print drops down its choices: direct, preview and the voucher formats.
+    if (btnPrint && btnPrint->Button() && popPrint && popPrint->Menu()) {
+        QToolButton* button = btnPrint->Button();
+        button->setMenu(popPrint->Menu());
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        QObject::connect(popPrint->Menu(), &QMenu::aboutToShow, button, [this] {
+            RunGuarded([this] {
+                popPrint->OnPopup(popPrint);
+                popPrint->Rebuild();
+            });
+        });
+    }
+}
+
+void TfrmSingle::SetStatusWidths(std::initializer_list<int> widths) {
+    int i = 0;
+    for (int w : widths) {
+        if (Status && Status->Panel(i)) Status->Panel(i)->SetWidth(w);
+        ++i;
+    }
 }
 
 void TfrmSingle::FormResize(TObject* sender) {

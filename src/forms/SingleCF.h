@@ -9,6 +9,7 @@
 //
 // The master/detail window derives from it.
 
+#include <functional>
 #include <string>
 
 #include "data/SingleCD.h"
@@ -20,6 +21,7 @@ namespace tv {
 class TFDBGrid;
 class TPageControl;
 class TPanel;
+class TPopupMenu;
 class TTabSheet;
 
 class TfrmSingle : public TfrmBase {
@@ -39,12 +41,21 @@ public:
               *miVoucherFormats = nullptr, *miExport = nullptr, *miTable2Excel = nullptr, *miTable2Excel2 = nullptr,
               *P1 = nullptr, *miBBPrint = nullptr, *miBBSelectAll = nullptr, *miBBUnSelectAll = nullptr,
               *miTools = nullptr, *miCacl = nullptr, *miOptions = nullptr;
+    TPopupMenu* popPrint = nullptr;
+    TMenuItem *miDirectPrint = nullptr, *miPriewPrint = nullptr, *miVoucherFormatsPrint = nullptr;
 
     // Fields.
     bool CloseAfterShow = false;
     TWinControl* FirstAddControl = nullptr;
     TWinControl* FirstEditControl = nullptr;
     bool PrintPreview = false;
+    // The options dialog (the workstation's options window): shown modally with the current
+    // options, true with the user's choice on OK. Unset: the options command stays disabled.
+    struct FormOptions {
+        bool keepOnAdd = true, focusPageOne = true;
+        bool numberAutoZero = true, numberThousand = true, moneyAutoZero = true, moneyThousand = true;
+    };
+    std::function<bool(TfrmSingle& form, FormOptions& options)> OptionsDialog;
     // Per header page, the name of its last control; the last page's one ends the header.
     TStringList LastControls;
     TWinControl* FinalControl = nullptr;
@@ -57,6 +68,8 @@ public:
     virtual void ShowAttachments() {}
     virtual bool HasAttachment() { return false; }
     virtual void LoadAttachmentKeys() {}
+    // Outside the GB screen a look-up combo cannot show an empty choice: its field is required.
+    virtual void RequireLookupCombos();
     virtual void UpdateBatchMenu();
     virtual void AfterQueryFormReady() {}
     virtual bool AddWithData(const Variant& value);
@@ -109,6 +122,8 @@ public:
     void miBBUnSelectAllClick(TObject* sender);
     void miCaclClick(TObject* sender);
     void MenuItem1Click(TObject* sender);
+    void popPrintPopup(TObject* sender);
+    void miOptionsClick(TObject* sender);
     void MenuItemVoucherFormatClick(TObject* sender);
     void pgHeadChangeEvent(TObject* sender) { pgHeadChange(sender); }
     void gdHeadDblClick(TObject* sender);
@@ -120,6 +135,8 @@ public:
     void FormKeyPress(TObject* sender, char& key);
 
 protected:
+    // Status panel widths from the first panel on.
+    void SetStatusWidths(std::initializer_list<int> widths);
     // A tool button drawn with the module's numbered picture instead of its caption.
     static void SetToolPicture(TToolButton* button, int number);
     // The detail pages: all but the trailing browse and user-defined pages.

@@ -93,6 +93,8 @@ protected:
     std::string Backend() const {
         if constexpr (std::is_base_of_v<::testing::WithParamInterface<std::string>, Base>)
             return this->GetParam();
+        else if constexpr (requires(const Base& b) { std::string(b.GetParam().backend); })
+            return this->GetParam().backend;  // a parameter that names its back end among other things
         else
             return "sqlite";
     }
