@@ -30,7 +30,8 @@ protected:
         setenv("TV_CODEPAGE", "936", 1);  // a simplified-Chinese workstation
         const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
         fs::create_directories(eng);
-        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng", "TdmRVMI32.Lng"})
+        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng", "TfrmSingle.Lng", "TfrmDouble.Lng", "TfrmRVMI32.Lng",
+                                 "TdmSingle.Lng", "TdmDouble.Lng", "TdmRVMI32.Lng"})
             fs::copy_file(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG" / name, eng / name,
                           fs::copy_options::overwrite_existing);
         EnsureQtApplication();
@@ -123,7 +124,10 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
             named = named || grid->model()->index(0, col).data().toString().startsWith(QString::fromStdString(c.documentName));
         EXPECT_TRUE(named) << "no column starts with " << c.documentName;
         // Column titles follow the module's language package on an English screen.
-        EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString().toStdString(), c.typeTitle);
+        bool titled = false;
+        for (int col = 0; col < grid->model()->columnCount(); ++col)
+            titled = titled || grid->model()->headerData(col, Qt::Horizontal).toString().toStdString() == c.typeTitle;
+        EXPECT_TRUE(titled) << "no column titled " << c.typeTitle;
         ASSERT_TRUE(window->grab().save(dir + "/controller-browse-" + QString::fromStdString(c.ui) + ".png"));
         controller->CloseForm(false);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1015,8 +1015,9 @@ TComponent* TwwDBGrid::ComboFor(const TField& field) const {
     if (column < 0 || static_cast<std::size_t>(column) >= controls_.size()) return nullptr;
     const ColumnControl& c = controls_[static_cast<std::size_t>(column)];
     if (c.kind != ColumnControl::Combo) return nullptr;
+    // A control without items (a look-up edit with a dialog button) leaves the cell a text.
     for (TComponent* o = Owner(); o; o = o->Owner())
-        if (TComponent* found = o->FindComponent(c.combo)) return found;
+        if (TComponent* found = o->FindComponent(c.combo)) return IsPublishedProp(found, "Items") ? found : nullptr;
     return nullptr;
 }
 
