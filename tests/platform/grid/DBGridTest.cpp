@@ -21,6 +21,7 @@
 #include "platform/grid/GridClasses.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedModalService.h"
 #include "platform/ui/SendInput.h"
@@ -282,6 +283,25 @@ TEST_F(DBGridTest, MappedComboCellsShowTheDisplayTextAndStoreTheValue) {
     SendKey(*grid, VK_RETURN);
     EXPECT_EQ(cds.FieldByName("KIND").AsString(), "B");
     EXPECT_EQ(model->data(model->index(0, kind), Qt::DisplayRole).toString(), "Beta");
+}
+
+// A control type may name an edit with a dialog button rather than a combo: the cell is typed
+// as text and stores what was typed.
+TEST_F(DBGridTest, ACellWhoseControlHasNoItemsIsTypedAsText) {
+    auto* lookup = Construct<TEdit>(form);
+    lookup->SetName("cboName");
+    lookup->SetVisible(false);
+    cds.ControlType = {"NAME;CustomEdit;cboName"};
+    grid->SetDataSource(&source);
+    const int name = Column("NAME");
+    auto* model = grid->Model();
+    EXPECT_EQ(model->data(model->index(0, name), Qt::DisplayRole).toString(), "name1");
+    Click(name, 0);
+    SendChars(*grid, "typed");
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(qobject_cast<QComboBox*>(View()->indexWidget(View()->currentIndex())), nullptr);
+    SendKey(*grid, VK_RETURN);
+    EXPECT_EQ(Value("NAME", 1), "typed");
 }
 
 TEST_F(DBGridTest, TheCellColourEventColoursTheDrawnCells) {
