@@ -256,8 +256,13 @@ TEST_P(RVMI32CFTest, CompanySettingsHideTheESignStatusAndTheTransferCount) {
 TEST_P(RVMI32CFTest, F2OnHeaderFieldsLooksUpWritableFieldsOnly) {
     TfrmRVMI32* f = Open();
     ASSERT_TRUE(Head(f).Locate("TK002", Variant("20240112001")));
+    // While the window only shows documents, a look-up request from an edit writes nothing.
+    f->HandleUserMessage(TfrmRadical::kMsgF2, f->edTK010);
+    EXPECT_TRUE(lookup->requests.empty());
+    EXPECT_EQ(Head(f).State(), dsBrowse);
     SendKey(*f, VK_F7);
     ASSERT_EQ(f->GetFormMode(), fmEdit);
+    EXPECT_TRUE(f->edTK003->Focused());
     struct Case {
         TWinControl* edit;
         const char* field;
