@@ -174,8 +174,8 @@ TEST_P(RVMI32CFTest, ADocumentTypedWithTheKeyboardAndLookupsIsSavedAndFoundAgain
     ASSERT_FALSE(number.empty());
     EXPECT_TRUE(f->edTK003->Focused());
     SendKey(*f, 'A', {ssCtrl});
-    // The date in the company's style.
-    Type(f, "2024/05/20");
+    // The date's edit mask puts the separators in.
+    Type(f, "20240520");
     EXPECT_EQ(Head(f).FieldByName("TK003").AsString(), "20240520");
     EXPECT_TRUE(f->edTK010->Focused());
     SendKey(*f, VK_RETURN);

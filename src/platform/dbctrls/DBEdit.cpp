@@ -1,11 +1,55 @@
 #include "platform/dbctrls/DBEdit.h"
 
 #include <QLineEdit>
+#include <string_view>
 
 #include "platform/data/Field.h"
 #include "platform/dbctrls/DataControlSupport.h"
 
 namespace tv {
+
+std::string QtInputMask(const std::string& editMask) {
+    const std::size_t semi = editMask.find(';');
+    const std::string body = editMask.substr(0, semi);
+    if (body.empty()) return {};
+    char blank = '_';
+    if (semi != std::string::npos)
+        if (const std::size_t second = editMask.find(';', semi + 1); second != std::string::npos && second + 1 < editMask.size())
+            blank = editMask[second + 1];
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        switch (c) {
+        case '\\':
+            if (i + 1 < body.size()) out += std::string("\\") + body[++i];
+            break;
+        case '!': break;  // blanks lead rather than trail: Qt has no such rule
+        case '<':
+            if (i + 1 < body.size() && body[i + 1] == '>') {
+                out += '!';
+                ++i;
+            } else {
+                out += '<';
+            }
+            break;
+        case '>': out += '>'; break;
+        case '9': out += '0'; break;
+        case '0': out += '9'; break;
+        case 'L': out += 'A'; break;
+        case 'l': out += 'a'; break;
+        case 'A': out += 'N'; break;
+        case 'a': out += 'n'; break;
+        case 'C': out += 'X'; break;
+        case 'c': out += 'x'; break;
+        case '#': out += '#'; break;
+        default:
+            // Qt's own mask letters are plain characters here.
+            if (std::string_view("NnXxHhBbDd[]{}").find(c) != std::string_view::npos) out += '\\';
+            out += c;
+        }
+    }
+    return out + ";" + blank;
+}
 
 const TClassInfo& TDBEdit::StaticClass() {
     static const TClassInfo info = [] {
@@ -55,6 +99,7 @@ void TDBEdit::DataChange() {
     }
     showing_ = true;
     try {
+        ApplyEditMask(f);
         SetText(text);
     } catch (...) {
         showing_ = false;
@@ -64,8 +109,23 @@ void TDBEdit::DataChange() {
     EditingChange();
 }
 
+void TDBEdit::ApplyEditMask(const TField* f) {
+    const std::string mask = f && focused_ && link_.CanModify() ? QtInputMask(f->EditMask) : std::string();
+    if (mask == mask_ || !Edit()) return;
+    mask_ = mask;
+    Edit()->setInputMask(QString::fromLatin1(mask.c_str()));
+}
+
 void TDBEdit::UpdateData() {
-    if (TField* f = link_.Field()) f->SetText(Text());
+    TField* f = link_.Field();
+    if (!f) return;
+    // A masked text goes with its blanks, as the field's handlers read it ("  :  :  " is empty).
+    if (!mask_.empty() && Edit()) {
+        const char blank = mask_.back();
+        f->SetText(Encode(Edit()->displayText().replace(QChar(blank), QChar(' '))));
+        return;
+    }
+    f->SetText(Text());
 }
 
 void TDBEdit::Change() {
