@@ -305,7 +305,7 @@ TEST_P(RVMI32CFTest, F2OnHeaderFieldsLooksUpWritableFieldsOnly) {
 }
 
 // The preceding document of a line comes from one of three look-ups, each filling type,
-// number, line, item, name and specification.
+// number, line, item, item name and model.
 TEST_P(RVMI32CFTest, F2F3F4OnThePrecedingDocumentUseTheirOwnLookups) {
     struct Case {
         Word key;
