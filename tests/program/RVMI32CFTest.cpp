@@ -202,6 +202,8 @@ TEST_P(RVMI32CFTest, ADocumentTypedWithTheKeyboardAndLookupsIsSavedAndFoundAgain
             SendKey(*f, VK_RETURN);
             ASSERT_EQ(Selected(f), stop);
             if (stop == "TL008") Type(f, volume[line], 0);
+            // The cut-off time's mask puts the colons in.
+            if (stop == "TL007C2" && line == 0) Type(f, "083000", 0);
         }
         if (line < 2) {
             SendKey(*f, VK_RETURN);
@@ -214,6 +216,7 @@ TEST_P(RVMI32CFTest, ADocumentTypedWithTheKeyboardAndLookupsIsSavedAndFoundAgain
     EXPECT_EQ(One("SELECT TK003 FROM EQTTK WHERE TK002 = ?", {number}), "20240520");
     EXPECT_EQ(Lines(number, "TL004"), "EQ-001,EQ-002,EQ-003");
     EXPECT_EQ(Lines(number, "TL008"), "10,20,30");
+    EXPECT_EQ(Lines(number, "TL007").substr(8, 6), "083000");
     // The cumulative volume follows the equipment's previous one.
     EXPECT_EQ(Lines(number, "TL010"), "1210,3420,30");
     f->DoCancel(false);

@@ -10,11 +10,6 @@
 
 namespace tv {
 
-// The Qt input mask of a field's edit mask ("99:99:99;1; "): optional and required digits,
-// letters and characters swapped to Qt's letters, Qt's other mask letters kept literal, the
-// blank character after the second ";" ("_" when none). "" for an empty mask.
-std::string QtInputMask(const std::string& editMask);
-
 class TDBEdit : public TEdit, public IDataControl {
 public:
     explicit TDBEdit(TComponent* owner);

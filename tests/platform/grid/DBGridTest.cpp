@@ -304,6 +304,26 @@ TEST_F(DBGridTest, ACellWhoseControlHasNoItemsIsTypedAsText) {
     EXPECT_EQ(Value("NAME", 1), "typed");
 }
 
+// A field's edit mask shapes the cell's typing; the field receives the text with the mask's
+// separators.
+TEST_F(DBGridTest, AMaskedCellIsTypedIntoItsMask) {
+    TField& code = cds.FieldByName("CODE");
+    code.EditMask = "99-99;1; ";
+    std::string written;
+    code.OnSetText = [&written](TField& f, const std::string& text) {
+        written = text;
+        f.SetAsString(text);
+    };
+    const int column = Column("CODE");
+    Click(column, 0);
+    SendChars(*grid, "1234");
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->inputMask().toStdString(), "00-00");
+    SendKey(*grid, VK_RETURN);
+    EXPECT_EQ(written, "12-34");
+    EXPECT_EQ(cds.FieldByName("CODE").AsString(), "12-34");
+}
+
 TEST_F(DBGridTest, TheCellColourEventColoursTheDrawnCells) {
     grid->OnCalcCellColors = [&](TObject*, TField* field, TGridDrawState, bool, TFont* font, TBrush* brush) {
         // Runs while the fields show the cell's record.
