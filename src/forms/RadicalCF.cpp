@@ -127,6 +127,12 @@ const TClassInfo& TfrmRadical::StaticClass() {
 
 TfrmRadical::TfrmRadical(TComponent* owner) : TKLForm(owner) {}
 
+void TfrmRadical::AfterConstruction() {
+    if (!DataModule)
+        if (const TClassInfo* cls = DataModuleClass()) DataModule = dynamic_cast<TdmRadical*>(cls->Create(this));
+    TKLForm::AfterConstruction();
+}
+
 void TfrmRadical::SetModulePath(const std::string& path) {
     TDocumentForm::SetModulePath(path);
     brokerLink_.ProgramID = GetProgramID();

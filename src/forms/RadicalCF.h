@@ -52,6 +52,9 @@ public:
     explicit TfrmRadical(TComponent* owner);
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
+    // The data module comes first, so that the form's resource can bind its controls to the
+    // module's data sources by name ("DataSource = dsMain").
+    void AfterConstruction() override;
 
     // Fields.
     int DateInputMode = 1;

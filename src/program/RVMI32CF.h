@@ -1,19 +1,30 @@
 #pragma once
-// TfrmRVMI32: the running-volume program's document window over TdmRVMI32. For now it is the
-// browse layer with the header list; the document pages and the body grid come with the
-// master/detail layer.
+// TfrmRVMI32: the running-volume program's document window over TdmRVMI32. The master/detail
+// window with the program's header page (document type, number, date, entered-by, remark, the
+// approval and e-sign fields), its body grid of one line per piece of equipment, the look-ups
+// behind F2, F3 and F4, and its own check before an approval is given or cancelled. Controls
+// are bound to the module's data sources by the resource.
 //
 //   auto* form = Construct<TfrmRVMI32>(nullptr);   // creates broker and TdmRVMI32
 //   form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""}));
+//   form->CanChangeApproval(3);                    // false, with the message, when a line fails
 
-#include "forms/BaseCF.h"
+#include <string>
+#include <vector>
+
+#include "forms/DoubleCF.h"
 
 namespace tv {
 
-class TFDBGrid;
+class TDBText;
+class TKlBtnDBEdit;
+class TKlDBComboBox;
+class TKlDBEdit;
+class TMemo;
 class TdmRVMI32;
+class TwwDBComboBox;
 
-class TfrmRVMI32 : public TfrmBase {
+class TfrmRVMI32 : public TfrmDouble {
 public:
     explicit TfrmRVMI32(TComponent* owner);
     static const TClassInfo& StaticClass();
@@ -21,16 +32,48 @@ public:
     const TClassInfo* DataModuleClass() const override;
     TdmRVMI32* Module() const;
 
-    TFDBGrid* gdHead = nullptr;
+    // Components.
+    TKlBtnDBEdit *edTK001 = nullptr, *edTK003 = nullptr, *edTK009 = nullptr, *edTK010 = nullptr;
+    TKlDBEdit *edTK002 = nullptr, *edTK005 = nullptr, *edTK006 = nullptr, *edTK007 = nullptr, *edTK011 = nullptr;
+    TKlDBComboBox* cboTK008 = nullptr;
+    TDBText *txtTK001C = nullptr, *txtTK005C = nullptr, *txtTK010C = nullptr;
+    TwwDBComboBox *cboTK004G = nullptr, *cboTK008G = nullptr;
+    TMemo* mo1 = nullptr;
+    TKlBtnDBEdit *cboTL004G = nullptr, *cboTL007C1G = nullptr, *cboTL012G = nullptr, *cboTL013G = nullptr,
+                 *cboTL021G = nullptr, *cboTL027G = nullptr;
 
-    // Posts the header and applies the change log; false leaves the window in its mode.
-    bool DoSave() override;
-    void AfterConstruction() override;
-    // The condition the host passed is the first query, run at the first show.
-    void DoShow() override;
+    // The target fields of the three preceding-document look-ups.
+    static constexpr const char* kPrecedingFields = "TL021,TL022,TL023,TL024,TL025,TL026";
+
+    // The framework's slots.
+    void LoadClientSettings() override;
+    void AfterConvert() override;
+    void DoF2Key(Word& key, TControl* control) override;
+    void DoF3Key(Word& key, TControl* control) override;
+    void DoF4Key(Word& key, TControl* control) override;
+    bool DoAdd(bool prepare) override;
+    bool DoEdit() override;
+    // 3 approve: no line's equipment may have another unapproved reading; 2 cancel approval:
+    // every line's cumulative volume must still be its equipment's, and no approved maintenance
+    // may follow the approval. The body stays on the line that fails.
+    bool CanChangeApproval(int kind) override;
+
+    // IFormLink: the grid's combos list the items of the form's combo of that name.
+    bool GridComboItems(const std::string& name, std::vector<std::string>& items) const override;
+
+    // The custom-dialog button of a body look-up: F2 on its field while the header is edited.
+    void BodyCustomDlg(TObject* sender);
 
 private:
-    bool shown_ = false;
+    // The body field that F2/F3/F4 on control work on: the grid's selected one for the grid, a
+    // control inside it or one bound to the lines; nullptr otherwise.
+    TField* BodyFieldOf(TControl* control) const;
+    // Puts the lines in edit state (a new line when there is none) for a look-up's writing.
+    void EditBody();
+    void BodyLookup(Word& key, TField& field, Word functionKey);
+    void HeaderLookup(Word& key, TControl* control);
+    // TL007C2 takes input only while the current line has a cut-off date.
+    void UpdateCutOffTimeAccess();
 };
 
 }  // namespace tv

@@ -107,6 +107,22 @@ TEST_F(KlbEditTest, ButtonClickSendsTheLookUpRequestOrRunsOnDialog) {
     EXPECT_TRUE(other->Focused());
 }
 
+// The look-up button is no stop of the keyboard: Tab goes from the box to the next edit.
+TEST_F(KlbEditTest, TabPassesOverTheLookUpButton) {
+    auto* edit = Construct<TKlBtnDBEdit>(form);
+    edit->SetParent(form);
+    edit->SetBounds(100, 50, 121, 21);
+    auto* other = Construct<TKlDBEdit>(form);
+    other->SetParent(form);
+    other->SetBounds(100, 90, 121, 21);
+    ShowForm();
+    edit->SetFocus();
+    ASSERT_TRUE(edit->Focused());
+    SendKey(*form, VK_TAB);
+    EXPECT_TRUE(other->Focused());
+    EXPECT_FALSE(edit->Button()->Widget()->hasFocus());
+}
+
 TEST_F(KlbEditTest, DataFieldTakesTheDisplayLabel) {
     auto* edit = Construct<TKlDBEdit>(form);
     edit->SetParent(form);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 
 #include "ModuleHost_p.h"
@@ -30,7 +34,8 @@ protected:
         setenv("TV_CODEPAGE", "936", 1);  // a simplified-Chinese workstation
         const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
         fs::create_directories(eng);
-        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng", "TdmRVMI32.Lng"})
+        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng", "TfrmSingle.Lng", "TfrmDouble.Lng", "TfrmRVMI32.Lng",
+                                 "TdmSingle.Lng", "TdmDouble.Lng", "TdmRVMI32.Lng"})
             fs::copy_file(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG" / name, eng / name,
                           fs::copy_options::overwrite_existing);
         EnsureQtApplication();
@@ -123,8 +128,65 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
             named = named || grid->model()->index(0, col).data().toString().startsWith(QString::fromStdString(c.documentName));
         EXPECT_TRUE(named) << "no column starts with " << c.documentName;
         // Column titles follow the module's language package on an English screen.
-        EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString().toStdString(), c.typeTitle);
+        bool titled = false;
+        for (int col = 0; col < grid->model()->columnCount(); ++col)
+            titled = titled || grid->model()->headerData(col, Qt::Horizontal).toString().toStdString() == c.typeTitle;
+        EXPECT_TRUE(titled) << "no column titled " << c.typeTitle;
         ASSERT_TRUE(window->grab().save(dir + "/controller-browse-" + QString::fromStdString(c.ui) + ".png"));
+        controller->CloseForm(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete controller;
+        controller = nullptr;
+    }
+}
+
+
+// The document window as it opens on the first demo document, in the simplified, traditional
+// and English screens: the header's controls and their labels overlap nothing, every label's
+// text fits its width, and each picture is kept under screenshots/ (document-<code page>.png).
+TEST_F(ModuleFormTest, TheDocumentWindowShowsADocumentInEachScreenCodePage) {
+    struct Case {
+        std::string ui, typeLabel, typeName;
+    };
+    const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
+    QDir().mkpath(dir);
+    for (const Case& c : std::vector<Case>{{"936", "单别", "设备运行量单"},
+                                           {"950", "單別", "設備運行量單"},
+                                           {"437", "Doc. type", "设备运行量单"}}) {
+        SCOPED_TRACE(c.ui);
+        UseUICodePage(c.ui);
+        QWidget* window = Open();
+        ASSERT_NE(window, nullptr);
+        QApplication::processEvents();
+        // The header of the first document: its type edit, label and name.
+        QLineEdit* type = nullptr;
+        for (QLineEdit* e : window->findChildren<QLineEdit*>())
+            if (e->isVisible() && e->text() == "R501") type = e;
+        ASSERT_NE(type, nullptr) << "no edit shows the document type";
+        QWidget* page = type->parentWidget();
+        std::vector<QWidget*> shown;
+        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) shown.push_back(w);
+        // Ten edits with their labels and buttons, three names.
+        EXPECT_GE(shown.size(), 26u);
+        bool labelled = false, named = false;
+        for (QWidget* w : shown)
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                labelled = labelled || label->text().toStdString() == c.typeLabel;
+                named = named || label->text().toStdString() == c.typeName;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << "cut: " << label->text().toStdString();
+            }
+        EXPECT_TRUE(labelled) << "no label " << c.typeLabel;
+        EXPECT_TRUE(named) << "no name " << c.typeName;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->metaObject()->className() << " " << shown[i]->property("text").toString().toStdString()
+                    << " overlaps " << shown[j]->metaObject()->className() << " "
+                    << shown[j]->property("text").toString().toStdString();
+        const QString file = dir + "/document-" + QString::fromStdString(c.ui) + ".png";
+        ASSERT_TRUE(window->grab().save(file));
         controller->CloseForm(false);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete controller;

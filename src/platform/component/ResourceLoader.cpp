@@ -4,6 +4,7 @@
 
 #include "platform/component/Collection.h"
 #include "platform/component/Colors.h"
+#include "platform/component/DataModule.h"
 #include "platform/component/StringList.h"
 #include "platform/component/TypInfo.h"
 #include "platform/text/CodePage.h"
@@ -210,9 +211,20 @@ private:
         p.setMethod(obj, m->bind(root_));
     }
 
+    // The root's own components first, then those of the data modules it owns: a form names
+    // its data module's data sources as if they were its own.
+    TComponent* FindReference(const std::string& name) const {
+        if (SameText(name, root_.Name())) return &root_;
+        if (TComponent* own = root_.FindComponent(name)) return own;
+        for (int i = 0; i < root_.ComponentCount(); ++i)
+            if (auto* module = dynamic_cast<TDataModule*>(root_.Components(i)))
+                if (TComponent* found = module->FindComponent(name)) return found;
+        return nullptr;
+    }
+
     void ResolveFixups() {
         for (const Fixup& f : fixups_) {
-            TComponent* target = SameText(f.name, root_.Name()) ? &root_ : root_.FindComponent(f.name);
+            TComponent* target = FindReference(f.name);
             if (!target) Fail(f.where, "Component '" + f.name + "' not found");
             try {
                 f.prop->setObject(*f.target, target);

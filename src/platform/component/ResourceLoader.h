@@ -7,7 +7,8 @@
 // nesting gives controls their parent. Events are bound to the root's handlers by name (its
 // class's method table); a handler that does not exist, or whose shape does not fit the event,
 // fails the load with EReadError naming the component, the event and the handler. References
-// to other components (a data source) are resolved by name once the whole resource is read.
+// to other components (a data source) are resolved by name once the whole resource is read:
+// among the root's components, then among those of the data modules the root owns.
 // After a load, fields named like components receive them, then every component read gets
 // Loaded(), the root last.
 

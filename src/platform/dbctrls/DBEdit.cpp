@@ -55,6 +55,7 @@ void TDBEdit::DataChange() {
     }
     showing_ = true;
     try {
+        ApplyEditMask(f);
         SetText(text);
     } catch (...) {
         showing_ = false;
@@ -64,8 +65,23 @@ void TDBEdit::DataChange() {
     EditingChange();
 }
 
+void TDBEdit::ApplyEditMask(const TField* f) {
+    const std::string mask = f && focused_ && link_.CanModify() ? QtInputMask(f->EditMask) : std::string();
+    if (mask == mask_ || !Edit()) return;
+    mask_ = mask;
+    Edit()->setInputMask(QString::fromLatin1(mask.c_str()));
+}
+
 void TDBEdit::UpdateData() {
-    if (TField* f = link_.Field()) f->SetText(Text());
+    TField* f = link_.Field();
+    if (!f) return;
+    // A masked text goes with its blanks, as the field's handlers read it ("  :  :  " is empty).
+    if (!mask_.empty() && Edit()) {
+        const char blank = mask_.back();
+        f->SetText(Encode(Edit()->displayText().replace(QChar(blank), QChar(' '))));
+        return;
+    }
+    f->SetText(Text());
 }
 
 void TDBEdit::Change() {

@@ -37,7 +37,10 @@ protected:
 
 private:
     void EditingChange();
+    // The field's edit mask while the text is edited, none while it is shown.
+    void ApplyEditMask(const TField* field);
     TFieldDataLink link_{this};
+    std::string mask_;
     bool showing_ = false;
     bool focused_ = false;
 };

@@ -19,6 +19,7 @@
 #include "platform/data/Field.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Widgets_p.h"
 #include "platform/grid/DBGridModel.h"
 
@@ -138,7 +139,9 @@ public:
         } else {
             auto* edit = new QLineEdit(parent);
             edit->setFrame(false);
-            if (field->Size() > 0 && (field->DataType() == ftString || field->DataType() == ftFixedChar))
+            if (const std::string mask = QtInputMask(field->EditMask); !mask.empty())
+                edit->setInputMask(QString::fromLatin1(mask.c_str()));
+            else if (field->Size() > 0 && (field->DataType() == ftString || field->DataType() == ftFixedChar))
                 edit->setMaxLength(field->Size());
             editor = edit;
         }
@@ -171,9 +174,16 @@ public:
         editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
     }
 
+    // A masked text goes with its separators and blanks, as the field's handlers read it.
     static QString EditorText(QWidget* editor) {
         if (auto* box = qobject_cast<QComboBox*>(editor)) return box->currentData().toString();
-        if (auto* edit = qobject_cast<QLineEdit*>(editor)) return edit->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            if (edit->inputMask().isEmpty()) return edit->text();
+            const QString mask = edit->inputMask();
+            const int semi = mask.lastIndexOf(';');
+            const QChar blank = semi >= 0 && semi + 1 < mask.size() ? mask.at(semi + 1) : QChar(' ');
+            return edit->displayText().replace(blank, QChar(' '));
+        }
         return {};
     }
 
@@ -1015,8 +1025,9 @@ TComponent* TwwDBGrid::ComboFor(const TField& field) const {
     if (column < 0 || static_cast<std::size_t>(column) >= controls_.size()) return nullptr;
     const ColumnControl& c = controls_[static_cast<std::size_t>(column)];
     if (c.kind != ColumnControl::Combo) return nullptr;
+    // A control without items (a look-up edit with a dialog button) leaves the cell a text.
     for (TComponent* o = Owner(); o; o = o->Owner())
-        if (TComponent* found = o->FindComponent(c.combo)) return found;
+        if (TComponent* found = o->FindComponent(c.combo)) return IsPublishedProp(found, "Items") ? found : nullptr;
     return nullptr;
 }
 

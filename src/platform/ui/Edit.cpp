@@ -1,5 +1,7 @@
 #include "platform/ui/Edit.h"
 
+#include <string_view>
+
 #include <QLineEdit>
 
 #include "platform/component/ClassBuilder.h"
@@ -8,6 +10,50 @@
 #include "platform/ui/Widgets_p.h"
 
 namespace tv {
+
+std::string QtInputMask(const std::string& editMask) {
+    const std::size_t semi = editMask.find(';');
+    const std::string body = editMask.substr(0, semi);
+    if (body.empty()) return {};
+    char blank = '_';
+    if (semi != std::string::npos)
+        if (const std::size_t second = editMask.find(';', semi + 1); second != std::string::npos && second + 1 < editMask.size())
+            blank = editMask[second + 1];
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        switch (c) {
+        case '\\':
+            if (i + 1 < body.size()) out += std::string("\\") + body[++i];
+            break;
+        case '!': break;  // blanks lead rather than trail: Qt has no such rule
+        case '<':
+            if (i + 1 < body.size() && body[i + 1] == '>') {
+                out += '!';
+                ++i;
+            } else {
+                out += '<';
+            }
+            break;
+        case '>': out += '>'; break;
+        case '9': out += '0'; break;
+        case '0': out += '9'; break;
+        case 'L': out += 'A'; break;
+        case 'l': out += 'a'; break;
+        case 'A': out += 'N'; break;
+        case 'a': out += 'n'; break;
+        case 'C': out += 'X'; break;
+        case 'c': out += 'x'; break;
+        case '#': out += '#'; break;
+        default:
+            // Qt's own mask letters are plain characters here.
+            if (std::string_view("NnXxHhBbDd[]{}").find(c) != std::string_view::npos) out += '\\';
+            out += c;
+        }
+    }
+    return out + ";" + blank;
+}
+
 
 namespace {
 const TEnumInfo kCharCases{{"ecNormal", "ecUpperCase", "ecLowerCase"}};

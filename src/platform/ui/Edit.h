@@ -10,6 +10,11 @@ namespace tv {
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// The Qt input mask of a field's edit mask ("99:99:99;1; "): optional and required digits,
+// letters and characters swapped to Qt's letters, Qt's other mask letters kept literal, the
+// blank character after the second ";" ("_" when none). "" for an empty mask.
+std::string QtInputMask(const std::string& editMask);
+
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);

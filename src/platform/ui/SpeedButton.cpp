@@ -28,6 +28,9 @@ const TClassInfo& TToolButton::StaticClass() {
 TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner, NewWidget<QToolButton>()) {
     Widget()->resize(23, 22);  // the class library's default size
     Button()->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A speed button is no windowed control: it never takes the focus, so Enter and Tab pass
+    // from an edit to the next edit rather than to the edit's look-up button.
+    Button()->setFocusPolicy(Qt::NoFocus);
     QObject::connect(Button(), &QToolButton::clicked, [this] { RunGuarded([this] { Click(); }); });
 }
 

@@ -196,6 +196,34 @@ TEST_F(ResourceTest, LoadErrorsNameThePlaceAndTheCause) {
     }
 }
 
+// A form names the data sources of the data module it owns as if they were its own; its own
+// components come first, and a name found in neither still fails the load.
+TEST_F(ResourceTest, ReferencesReachTheComponentsOfOwnedDataModules) {
+    TComponent root(nullptr);
+    root.SetName("frm");
+    auto* dm = Construct<TdmBase>(&root);
+    auto* own = Construct<TGadget>(&root);
+    own->SetName("cdsBody");  // the root's own one wins over the module's of the same name
+    ReadComponentResource(root, "object frm: TComponent\n object a: TGadget\n  Partner = cdsMain\n end\n"
+                                " object b: TGadget\n  Partner = cdsBody\n end\nend");
+    EXPECT_EQ(root.Find<TGadget>("a")->Partner(), dm->cdsMain);
+    EXPECT_EQ(root.Find<TGadget>("b")->Partner(), own);
+    try {
+        ReadComponentResource(root, "object frm: TComponent\n object c: TGadget\n  Partner = ghost\n end\nend");
+        ADD_FAILURE() << "no error for a missing component";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error reading frm.c.Partner: Component 'ghost' not found");
+    }
+    // A module that is not the root's own is not searched.
+    TComponent other(nullptr);
+    auto* foreign = Construct<TdmBase>(nullptr);
+    EXPECT_THROW(ReadComponentResource(other, "object x: TComponent\n object d: TGadget\n  Partner = cdsMain\n end\nend"),
+                 EReadError);
+    Free(foreign);
+    other.DestroyComponents();
+    root.DestroyComponents();
+}
+
 TEST_F(ResourceTest, AModuleWhoseHandlerIsMissingIsNotCreated) {
     class TdmBroken : public TDataModule {
     public:

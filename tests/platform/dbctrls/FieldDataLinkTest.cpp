@@ -35,6 +35,53 @@ protected:
     }
 };
 
+TEST(QtInputMaskTest, EditMasksBecomeQtInputMasks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"99:99:99;1; ", "00:00:00; "},          // optional digits, blank character
+        {"9999/99/99;1; ", "0000/00/00; "},
+        {"!999/99/99;1;_", "000/00/00;_"},       // leading-blank rule dropped
+        {"00-LL;1", "99-AA;_"},                  // required digits and letters, default blank
+        {"aAcC#;0;*", "nNxX#;*"},
+        {">ll<>l", ">aa!a;_"},                    // case conversion, "<>" switches it off
+        {"\\9D9", "\\9\\D0;_"},                  // escaped and Qt letters kept literal
+        {"", ""},
+    };
+    for (const auto& [mask, qt] : cases) EXPECT_EQ(QtInputMask(mask), qt) << mask;
+}
+
+// While the field is edited its edit mask shapes the typing; the field's handler receives the
+// text with its separators and blanks, as typed into the mask.
+TEST_F(FieldDataLinkTest, AFieldsEditMaskShapesTheTypingAndTheWrittenText) {
+    TField& name = cds.FieldByName("NAME");
+    name.EditMask = "9999/99/99;1; ";
+    std::vector<std::string> written;
+    name.OnSetText = [&written](TField& f, const std::string& text) {
+        written.push_back(text);
+        f.SetAsString(text.substr(0, 10));
+    };
+    auto* date = Add<TDBEdit>("edDate", "NAME", 10);
+    auto* other = Add<TDBEdit>("edCode", "CODE", 40);
+    EXPECT_TRUE(date->Edit()->inputMask().isEmpty());  // shown, not edited
+    ShowForm();
+    date->SetFocus();
+    ASSERT_TRUE(date->Focused());
+    EXPECT_EQ(date->Edit()->inputMask().toStdString(), "0000/00/00");  // Qt's blank is a space too
+    SendKey(*date, 'A', {ssCtrl});
+    SendChars(*date, "20240520");
+    SendKey(*date, VK_TAB);
+    ASSERT_TRUE(other->Focused());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], "2024/05/20");
+    EXPECT_TRUE(date->Edit()->inputMask().isEmpty());
+    // A cleared mask keeps its separators and blanks.
+    date->SetFocus();
+    SendKey(*date, 'A', {ssCtrl});
+    SendKey(*date, VK_DELETE);
+    SendKey(*date, VK_TAB);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], "    /  /  ");
+}
+
 TEST_F(FieldDataLinkTest, EditShowsTheFieldAndWritesItOnExit) {
     auto* code = Add<TDBEdit>("edCode", "CODE", 10);
     auto* name = Add<TDBEdit>("edName", "NAME", 40);

@@ -21,6 +21,7 @@
 #include "platform/grid/GridClasses.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedModalService.h"
 #include "platform/ui/SendInput.h"
@@ -282,6 +283,45 @@ TEST_F(DBGridTest, MappedComboCellsShowTheDisplayTextAndStoreTheValue) {
     SendKey(*grid, VK_RETURN);
     EXPECT_EQ(cds.FieldByName("KIND").AsString(), "B");
     EXPECT_EQ(model->data(model->index(0, kind), Qt::DisplayRole).toString(), "Beta");
+}
+
+// A control type may name an edit with a dialog button rather than a combo: the cell is typed
+// as text and stores what was typed.
+TEST_F(DBGridTest, ACellWhoseControlHasNoItemsIsTypedAsText) {
+    auto* lookup = Construct<TEdit>(form);
+    lookup->SetName("cboName");
+    lookup->SetVisible(false);
+    cds.ControlType = {"NAME;CustomEdit;cboName"};
+    grid->SetDataSource(&source);
+    const int name = Column("NAME");
+    auto* model = grid->Model();
+    EXPECT_EQ(model->data(model->index(0, name), Qt::DisplayRole).toString(), "name1");
+    Click(name, 0);
+    SendChars(*grid, "typed");
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(qobject_cast<QComboBox*>(View()->indexWidget(View()->currentIndex())), nullptr);
+    SendKey(*grid, VK_RETURN);
+    EXPECT_EQ(Value("NAME", 1), "typed");
+}
+
+// A field's edit mask shapes the cell's typing; the field receives the text with the mask's
+// separators.
+TEST_F(DBGridTest, AMaskedCellIsTypedIntoItsMask) {
+    TField& code = cds.FieldByName("CODE");
+    code.EditMask = "99-99;1; ";
+    std::string written;
+    code.OnSetText = [&written](TField& f, const std::string& text) {
+        written = text;
+        f.SetAsString(text);
+    };
+    const int column = Column("CODE");
+    Click(column, 0);
+    SendChars(*grid, "1234");
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->inputMask().toStdString(), "00-00");
+    SendKey(*grid, VK_RETURN);
+    EXPECT_EQ(written, "12-34");
+    EXPECT_EQ(cds.FieldByName("CODE").AsString(), "12-34");
 }
 
 TEST_F(DBGridTest, TheCellColourEventColoursTheDrawnCells) {
