@@ -106,7 +106,8 @@ TLoginOutcome TLoginService::Login(TLoginRequest& request) {
 
 TLoginOutcome TLoginService::LoginInProcess(TLoginRequest& request) {
     TLoginOutcome out;
-    LoginThrottle::Ticket ticket = LocalThrottle().Begin(request.user, "local", LoginThrottle::Clock::now());
+    LoginThrottle& throttle = throttle_ ? *throttle_ : LocalThrottle();
+    LoginThrottle::Ticket ticket = throttle.Begin(request.user, "local", LoginThrottle::Clock::now());
     if (!ticket.allowed) {
         out.message = RetryText(ticket.retryAfter);
         return out;
@@ -117,7 +118,7 @@ TLoginOutcome TLoginService::LoginInProcess(TLoginRequest& request) {
         matched = AuthService(*db).Login(request.user, request.password);
     }
     WipeText(request.password);
-    LocalThrottle().Finish(ticket, matched);
+    throttle.Finish(ticket, matched);
     if (!matched) {
         out.message = "Wrong user or password";
         return out;

@@ -52,9 +52,13 @@ struct TLoginOutcome {
 // Overwrites the text's bytes before emptying it.
 void WipeText(std::string& text);
 
+class LoginThrottle;
+
 class TLoginService {
 public:
-    explicit TLoginService(TServerPlace place) : place_(std::move(place)) {}
+    // In-process logins are throttled by `throttle` (default: the process's own).
+    explicit TLoginService(TServerPlace place, LoginThrottle* throttle = nullptr)
+        : place_(std::move(place)), throttle_(throttle) {}
     TLoginOutcome Login(TLoginRequest& request);
     // A new connection for the same session (after the old one was lost): the server object,
     // opened for the user and company, or an outcome with the reason.
@@ -64,6 +68,7 @@ private:
     TLoginOutcome LoginInProcess(TLoginRequest& request);
     TLoginOutcome LoginRemote(TLoginRequest& request);
     TServerPlace place_;
+    LoginThrottle* throttle_;
 };
 
 // Reads the programs and session of an opened host server object.

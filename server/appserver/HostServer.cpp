@@ -39,6 +39,11 @@ THostServer::THostServer(StorageFactory storage, std::string sessionUser)
     // Answers while the connection lives; the shell asks now and then to notice a lost server.
     AddMethod("Ping", [](Args&) { return Variant(0); }, 0);
     AddMethod("Programs", [this](Args&) { return Programs(); }, 0);
+    // [user, company, company database] of the opened session.
+    AddMethod("SessionInfo", [this](Args&) {
+        const ServerSession& s = Need().session;
+        return VarArrayOf({Variant(s.user), Variant(s.company), Variant(s.database)});
+    }, 0);
     AddMethod("GetMessage", [this](Args& a) {
         return Variant(Message(Text(a[1]), a[2].IsBlank() ? 936 : a[2].AsInteger()));
     }, 3);

@@ -8,6 +8,7 @@
 //   Variant host = CreateOleObject("HostSvcS.Class1");
 //   if (host.Call("Open", {"admin", "DEMO"}).AsInteger() == 0)
 //       rows = host.Call("Programs");        // [[code, name, english, module, report, power], ...]
+//   host.Call("SessionInfo");                 // [user, company, company database]
 //
 // Who it acts for: bound to the session's user when a daemon created it (Open for anyone else
 // raises); in-process it trusts the host that logged the user in, as THubServer does.

@@ -1,0 +1,228 @@
+// The shell against a demo installation on each back end: logging in (in-process, and through
+// hubsrvd as a separate process), the user's programs and rights, the host's messages from the
+// server's catalogue, the host server bound to its session's user, a lost hubsrvd replaced
+// under the services the programs hold, and the login window driven by keys.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <thread>
+
+#include "LoginCF.h"
+#include "LoginService.h"
+#include "RightsMask.h"
+#include "platform/text/CodePage.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SendInput.h"
+#include "schema/Messages.h"
+#include "services/HostServices.h"
+#include "services/LoginThrottle.h"
+#include "tests/server/appserver/HubFixture.h"
+
+namespace tv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Password(const std::string& user) { return "secret-" + user; }
+
+class ShellServerTest : public HubBackendTest {
+protected:
+    void SetUp() override {
+        HubBackendTest::SetUp();
+        if (IsSkipped()) return;
+        fs::create_directories(dir_ / "client");
+        std::ofstream(dir_ / "registry.ini") << "[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath="
+                                             << (dir_ / "client").string() << "/\n";
+        setenv("TV_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
+    }
+    void TearDown() override {
+        StopDaemon(SIGTERM);
+        HubBackendTest::TearDown();
+    }
+
+    TLoginOutcome LogIn(const TServerPlace& place, const std::string& user, const std::string& password,
+                        const std::string& company = "DEMO") {
+        TLoginRequest r{user, company, password};
+        TLoginOutcome o = TLoginService(place, &throttle_).Login(r);
+        EXPECT_TRUE(r.password.empty()) << "the password was kept";
+        return o;
+    }
+    static TServerPlace InProcess() { return TServerPlace{true, "127.0.0.1", 211}; }
+    TServerPlace Daemon() const { return TServerPlace{false, "localhost", port_}; }
+
+    void StartDaemon() {
+        const std::string portFile = (dir_ / "port").string();
+        fs::remove(portFile);
+        std::ofstream(dir_ / "VeltraneS.ini", std::ios::app) << "[Network]\nListenAddress=127.0.0.1\nLogFile="
+                                                              << (dir_ / "hubsrvd.log").string() << "\n";
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string ini = (dir_ / "VeltraneS.ini").string();
+            execl(TV_HUBSRVD, TV_HUBSRVD, "--config", ini.c_str(), "--port", "0", "--port-file", portFile.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(50ms);
+        std::ifstream in(portFile);
+        ASSERT_TRUE(in >> port_) << "hubsrvd did not start";
+    }
+    void StopDaemon(int sig) {
+        if (pid_ <= 0) return;
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+    static int MaskOf(const TLoginOutcome& o, const std::string& program) {
+        for (const auto& p : o.programs)
+            if (p.code == program) return RightsMaskOf(p.powerData);
+        return -1;
+    }
+
+    LoginThrottle throttle_;
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+TEST_P(ShellServerTest, LogsInAndListsTheUsersProgramsWithTheirRights) {
+    struct Case {
+        std::string user;
+        int rvmi32Mask;
+    };
+    for (const Case& c : std::vector<Case>{{"admin", 255}, {"clerk", rbAdd | rbEdit | rbQuery}, {"viewer", rbQuery}}) {
+        SCOPED_TRACE(c.user);
+        TLoginOutcome o = LogIn(InProcess(), c.user, Password(c.user));
+        ASSERT_TRUE(o.ok) << o.message;
+        EXPECT_EQ(o.session.user, c.user);
+        EXPECT_EQ(o.session.company, "DEMO");
+        EXPECT_EQ(o.session.database, One(*Db(), "SELECT MB003 FROM KLBMB WHERE MB001 = 'DEMO'"));
+        EXPECT_EQ(o.programs.size(), std::stoul(One(*Db(), "SELECT COUNT(*) FROM ADMMB")));
+        EXPECT_EQ(MaskOf(o, "RVMI32"), c.rvmi32Mask);
+        ASSERT_TRUE(o.services);
+        EXPECT_EQ(o.services->HostObject().Call("DependencyVersion").AsInteger(), 8000);
+    }
+    // A user without a power record in the company sees none of its programs.
+    Db()->Exec("DELETE FROM KLBMP WHERE MP001 = 'viewer'");
+    TLoginOutcome o = LogIn(InProcess(), "viewer", Password("viewer"));
+    ASSERT_TRUE(o.ok) << o.message;
+    EXPECT_TRUE(o.programs.empty());
+}
+
+TEST_P(ShellServerTest, WrongPasswordsAreRefusedAndSlowedDown) {
+    for (int i = 0; i < 5; ++i) {
+        TLoginOutcome o = LogIn(InProcess(), "manager", "not-the-password");
+        ASSERT_FALSE(o.ok);
+        EXPECT_EQ(o.message, "Wrong user or password");
+    }
+    // Past the free failures even the right password waits, and each failure doubles the wait.
+    TLoginOutcome o = LogIn(InProcess(), "manager", Password("manager"));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.message, "Too many failed logins; try again in 1 s");
+    std::this_thread::sleep_for(1100ms);
+    EXPECT_EQ(LogIn(InProcess(), "manager", "still-wrong").message, "Wrong user or password");
+    EXPECT_EQ(LogIn(InProcess(), "manager", Password("manager")).message, "Too many failed logins; try again in 2 s");
+    // Unknown names and empty fields are refused the same way, before anything is opened.
+    EXPECT_EQ(LogIn(InProcess(), "nobody", "x").message, "Wrong user or password");
+    EXPECT_EQ(LogIn(InProcess(), " ", "x").message, "Enter the user and the company");
+    EXPECT_FALSE(LogIn(InProcess(), "admin", Password("admin"), "NOCOMPANY").ok);
+}
+
+TEST_P(ShellServerTest, TheHostsMessagesComeFromTheServersCatalogue) {
+    TLoginOutcome o = LogIn(InProcess(), "clerk", Password("clerk"));
+    ASSERT_TRUE(o.ok) << o.message;
+    Variant host = o.services->HostObject();
+    const CatalogueMessage& m = BuiltInMessages().at(BuiltInMessages().size() / 2);
+    EXPECT_EQ(host.Call("GetMessage", {"E", m.code}).AsString(), FromUtf8(m.chinese, CP_GB));
+    o.services->SetUICodePage(437);
+    EXPECT_EQ(host.Call("GetMessage", {"E", m.code}).AsString(), m.english);
+    EXPECT_EQ(host.Call("GetMessage", {"E", "999999"}).AsString(), "999999");
+}
+
+TEST_P(ShellServerTest, ThroughHubsrvdTheHostServerActsOnlyForItsSessionsUser) {
+    StartDaemon();
+    EXPECT_EQ(LogIn(Daemon(), "admin", "wrong").message, "Wrong user or password");
+    TLoginOutcome o = LogIn(Daemon(), "clerk", Password("clerk"));
+    ASSERT_TRUE(o.ok) << o.message;
+    EXPECT_FALSE(o.token.empty());
+    EXPECT_EQ(MaskOf(o, "RVMI32"), rbAdd | rbEdit | rbQuery);
+    // The services answer through the daemon as they do in-process.
+    Variant validator = o.services->HostObject().Call("Com_Validator");
+    std::vector<Variant> args{Variant("ADMMB"), Variant("06"), Variant("DEMO"), VarArrayOf({"RVMI32", "DEMO"}), Variant()};
+    ASSERT_TRUE(validator.CallRef("CheckValue", args).AsBoolean());
+    EXPECT_EQ(args[4][0].AsString(), G("设备运行量录入"));
+    const CatalogueMessage& m = BuiltInMessages().front();
+    EXPECT_EQ(o.services->HostObject().Call("GetMessage", {"E", m.code}).AsString(), FromUtf8(m.chinese, CP_GB));
+    // The session's server object cannot be turned to another user.
+    EXPECT_THROW(o.services->Server().Call("Open", {"admin", "DEMO"}), Exception);
+}
+
+TEST_P(ShellServerTest, ALostServerIsReplacedUnderTheServicesTheProgramsHold) {
+    StartDaemon();
+    TLoginOutcome o = LogIn(Daemon(), "clerk", Password("clerk"));
+    ASSERT_TRUE(o.ok) << o.message;
+    Variant counter = o.services->HostObject().Call("Com_Counter");  // what a program's broker holds
+    auto sysInfo = [&] { return counter.Call("GetSysInfo", {"DEMO"}); };
+    ASSERT_TRUE(sysInfo().IsArray());
+    StopDaemon(SIGKILL);
+    EXPECT_THROW(o.services->Server().Call("Ping"), Exception);
+    EXPECT_THROW(sysInfo(), Exception);
+    StartDaemon();
+    TLoginOutcome again = LogIn(Daemon(), "clerk", Password("clerk"));
+    ASSERT_TRUE(again.ok) << again.message;
+    o.services->Rebind(again.services->Server());
+    EXPECT_TRUE(sysInfo().IsArray());
+    EXPECT_EQ(o.services->Server().Call("Ping").AsInteger(), 0);
+}
+
+// The window as the user meets it: keys typed into the edits, Enter to log in.
+TEST_P(ShellServerTest, TheLoginWindowLogsInWithTheKeyboardAndForgetsThePassword) {
+    if (Postgres()) GTEST_SKIP() << "the window does not depend on the back end";
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "workcenter";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    auto* login = Construct<TfrmLogin>(nullptr);
+    login->Place = InProcess();
+    login->Prepare("", "DEMO", false, false);
+    login->Show();
+    auto waitDone = [&] {
+        for (int i = 0; i < 400 && (login->Busy() || login->ModalResult() == 0); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(10ms);
+            if (!login->Busy() && login->ModalResult() == 0 && !login->lblMessage->Caption().empty() &&
+                login->lblMessage->Caption() != G("正在登录..."))
+                break;
+        }
+    };
+    SendChars(*login->edUser, "admin");
+    SendChars(*login->edPassword, "wrong-password");
+    SendKey(*login->edPassword, VK_RETURN);
+    waitDone();
+    EXPECT_EQ(login->ModalResult(), 0);
+    EXPECT_EQ(login->lblMessage->Caption(), G("用户或密码错误。"));
+    EXPECT_TRUE(login->edPassword->Text().empty());
+    SendChars(*login->edPassword, Password("admin"));
+    SendKey(*login->edPassword, VK_RETURN);
+    waitDone();
+    ASSERT_EQ(login->ModalResult(), 1) << login->lblMessage->Caption();
+    EXPECT_TRUE(login->edPassword->Text().empty());
+    TLoginOutcome o = login->TakeOutcome();
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.session.user, "admin");
+    Free(login);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ShellServerTest, HubBackends());
+
+}  // namespace
+}  // namespace tv::test
