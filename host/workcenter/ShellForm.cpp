@@ -32,7 +32,14 @@ const TClassInfo& TShellForm::StaticClass() {
 void TShellForm::AfterConstruction() {
     RegisterShellClasses();
     TForm::AfterConstruction();
-    if (KlConverter && KlConverter->UIConvertMode() == 2) KlConverter->ConvertForm(*this, "", true);
+    if (KlConverter && KlConverter->UIConvertMode() == 2) {
+        // The form's font decodes its caption and menu items as they are set: it takes the
+        // conversion's rule first. The form pass leaves the caption to the system's code page;
+        // ours follows the screen.
+        TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *Font());
+        KlConverter->ConvertForm(*this, "", true);
+        SetCaption(ToDisplay(Caption()));
+    }
     if (LangController) LangController->ApplyClassChain(*this, &TShellForm::StaticClass());
 }
 

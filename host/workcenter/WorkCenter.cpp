@@ -72,7 +72,12 @@ TWorkCenter::TWorkCenter(TSessionInfo session, Variant servicesHost, std::vector
         if (!*self) return static_cast<int>(raUnexpected);
         // Parameter: (("0"), (an empty text, an empty text, link)).
         const std::string link = Text(Element(Element(r.parameter, 1), 2));
-        if (link.empty()) return static_cast<int>(raInitFailed);
+        if (link.empty()) {
+            // Opened as a program (from the list): the shell shows its messages.
+            if (!(*self)->OnShowMessageCentre) return static_cast<int>(raInitFailed);
+            (*self)->OnShowMessageCentre();
+            return static_cast<int>(raStarted);
+        }
         (*self)->MessageCentre().Add(r.user, link);
         return static_cast<int>(raStarted);
     });

@@ -103,6 +103,8 @@ public:
 
     // Shown to the user: a program that could not start, with the program's and module's names.
     std::function<void(const std::string&)> OnError;
+    // The message centre program was opened without a message: the shell shows the centre.
+    std::function<void()> OnShowMessageCentre;
     // The module asked for help: (program prefix, topic).
     std::function<void(const std::string&, const std::string&)> OnHelp;
     // A window opened or went away.

@@ -96,6 +96,7 @@ void TWorkCenterApp::Start(TLoginOutcome outcome) {
     wc_->HostWindow = [this] { return main_ ? main_->Handle() : std::uintptr_t(0); };
     wc_->OnError = [this](const std::string& text) { ShowError(text); };
     wc_->OnHelp = [this](const std::string& prefix, const std::string& topic) { ShowHelp(prefix, topic); };
+    wc_->OnShowMessageCentre = [this] { ShowMessageCentre(); };
     wc_->OnWindowsChanged = [this] {
         if (main_) main_->RefreshStatus();
     };
@@ -139,6 +140,7 @@ void TWorkCenterApp::Reload() {
             wc->HostWindow = wc_->HostWindow;
             wc->OnError = wc_->OnError;
             wc->OnHelp = wc_->OnHelp;
+            wc->OnShowMessageCentre = wc_->OnShowMessageCentre;
             wc->OnWindowsChanged = wc_->OnWindowsChanged;
             wc->MessageCentre().OnChange = wc_->MessageCentre().OnChange;
             wc_ = std::move(wc);

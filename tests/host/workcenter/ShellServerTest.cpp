@@ -9,16 +9,23 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
 #include "LoginCF.h"
+#include "WorkCenter.h"
+#include "WorkCenterCF.h"
 #include "LoginService.h"
 #include "RightsMask.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/SendInput.h"
 #include "schema/Messages.h"
 #include "services/HostServices.h"
@@ -220,6 +227,77 @@ TEST_P(ShellServerTest, TheLoginWindowLogsInWithTheKeyboardAndForgetsThePassword
     EXPECT_TRUE(o.ok);
     EXPECT_EQ(o.session.user, "admin");
     Free(login);
+}
+
+// The login and the main window in the screen languages of a simplified-Chinese workstation:
+// texts from the resource, converted to BIG5 or from the English packages, nothing cut or
+// overlapping; the pictures go to screenshots/ under the build.
+TEST_P(ShellServerTest, TheWindowsShowInEachScreenLanguage) {
+    if (Postgres()) GTEST_SKIP() << "the windows do not depend on the back end";
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "workcenter";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    setenv("TV_CODEPAGE", "936", 1);
+    fs::copy(fs::path(TV_BINARY_DIR) / "share/tarvo/MultiLanguage", dir_ / "client" / "MultiLanguage",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const QString shots = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
+    QDir().mkpath(shots);
+    struct Case {
+        std::string ui, loginCaption, userLabel, mainCaption, nameOfRvmi32, openMenu;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"936", "登录工作中心", "用户代号", "工作中心", "设备运行量录入", "作业(&P)"},
+             {"950", "登錄工作中心", "用戶代號", "工作中心", "設備運行量錄入", "作業(&P)"},
+             {"437", "Log in to the work center", "User", "Work center", "Equipment Running Volume Entry", "&Programs"}}) {
+        SCOPED_TRACE(c.ui);
+        std::ofstream(dir_ / "client" / "VeltraneC.ini")
+            << "[Server Information]\r\nComputerName=127.0.0.1\r\n[CodePage]\r\nUICodePage=" << c.ui << "\r\n";
+        auto text = [](const QString& s) { return s.toStdString(); };
+        auto* login = Construct<TfrmLogin>(nullptr);
+        login->Place = InProcess();
+        login->Prepare("admin", "DEMO", false, false);
+        login->Show();
+        QApplication::processEvents();
+        QWidget* w = login->Widget();
+        EXPECT_EQ(text(w->windowTitle()), c.loginCaption);
+        EXPECT_EQ(text(login->lblUser->Widget()->property("text").toString()), c.userLabel);
+        // Labels end left of their edits, every control inside the window.
+        for (auto [label, edit] : {std::pair{login->lblUser, login->edUser}, {login->lblPassword, login->edPassword},
+                                   {login->lblCompany, login->edCompany}}) {
+            const QRect l = label->Widget()->geometry(), e = edit->Widget()->geometry();
+            EXPECT_LE(l.left() + label->Widget()->sizeHint().width(), e.left()) << text(label->Widget()->property("text").toString());
+            EXPECT_TRUE(w->rect().contains(e));
+        }
+        ASSERT_TRUE(w->grab().save(shots + "/workcenter-login-" + QString::fromStdString(c.ui) + ".png"));
+        Free(login);
+
+        TLoginOutcome o = LogIn(InProcess(), "clerk", Password("clerk"));
+        ASSERT_TRUE(o.ok) << o.message;
+        o.session.uiCodePage = std::stoi(c.ui);
+        TWorkCenter wc(o.session, o.services->HostObject(), o.programs);
+        auto* main = Construct<TfrmWorkCenter>(nullptr);
+        main->Attach(&wc, "127.0.0.1");
+        main->Show();
+        main->Widget()->resize(620, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(text(main->Widget()->windowTitle()), c.mainCaption);
+        auto* bar = main->Widget()->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_GE(bar->actions().size(), 2);
+        EXPECT_EQ(text(bar->actions()[1]->text()), c.openMenu);
+        QTreeWidget* tree = main->lvPrograms->Tree();
+        ASSERT_EQ(tree->topLevelItemCount(), static_cast<int>(o.programs.size()));
+        bool named = false;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            named = named || (text(tree->topLevelItem(i)->text(0)) == "RVMI32" && text(tree->topLevelItem(i)->text(1)) == c.nameOfRvmi32);
+        EXPECT_TRUE(named) << "RVMI32 is not listed as " << c.nameOfRvmi32;
+        EXPECT_EQ(text(main->sbMain->PanelText(0)), "clerk@DEMO");
+        ASSERT_TRUE(main->Widget()->grab().save(shots + "/workcenter-programs-" + QString::fromStdString(c.ui) + ".png"));
+        Free(main);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ShellServerTest, HubBackends());

@@ -285,8 +285,13 @@ TEST_F(WorkCenterTest, ExecWorkStartsProgramsRunnersAndTheMessageCentre) {
     ASSERT_EQ(wc_->MessageCentre().Messages().size(), 1u);
     EXPECT_EQ(wc_->MessageCentre().Messages()[0].documentKey, "R503||20240101001");
     EXPECT_EQ(wc_->MessageCentre().Messages()[0].sender, "clerk");
-    // Without a link there is nothing to keep.
+    // Without a link there is nothing to keep; opened from the list, the shell shows the centre.
     EXPECT_EQ(exec(VarArrayOf({"clerk", "DEMO", "TMCI05"}), VarArrayOf({VarArrayOf({"0"})}), Variant(), 2), raInitFailed);
+    EXPECT_EQ(wc_->MessageCentre().Messages().size(), 1u);
+    int shown = 0;
+    wc_->OnShowMessageCentre = [&] { ++shown; };
+    EXPECT_EQ(wc_->OpenProgram("TMCI05"), raStarted);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(wc_->MessageCentre().Messages().size(), 1u);
 }
 
