@@ -89,14 +89,11 @@ class Installation:
                 f.write("[DBE Setting]\nMainDBType=POSTGRESQL\nMainConnectString=%s\n"
                         "[Network]\nListenAddress=127.0.0.1\nLogFile=%s\n"
                         % (self.pg_dsn, os.path.join(self.home, "hubsrvd.log")))
-            port_file = os.path.join(self.home, "port")
-            self.daemon = subprocess.Popen(
-                [os.path.join(build, "bin", "hubsrvd"), "--config", server_ini, "--port", "0",
-                 "--port-file", port_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: os.path.exists(port_file), 20, "hubsrvd to listen")
+            self.server_ini = server_ini
+            self.start_daemon(0)
             # "localhost", not 127.0.0.1: the shell and the modules take that address as the
             # embedded server of this computer.
-            host, port = "localhost", int(open(port_file).read().strip())
+            host, port = "localhost", self.port
         for line in out.splitlines():
             m = re.match(r"^\s+(\w+)\s+(\S+)$", line)
             if m:
@@ -110,7 +107,22 @@ class Installation:
             f.write("[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath=%s/\n" % client)
         self.env = dict(os.environ, TV_REGISTRY=os.path.join(self.home, "registry.ini"),
                         TV_SERVER_INI=server_ini, TV_DATA_DIR=self.home, TV_CODEPAGE="936",
-                        QT_QPA_PLATFORM="xcb")
+                        QT_QPA_PLATFORM="xcb", TV_WORKCENTER_HEARTBEAT_MS="1000")
+
+    def start_daemon(self, port):
+        port_file = os.path.join(self.home, "port")
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        self.daemon = subprocess.Popen(
+            [os.path.join(self.build, "bin", "hubsrvd"), "--config", self.server_ini, "--port", str(port),
+             "--port-file", port_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(port_file), 20, "hubsrvd to listen")
+        self.port = int(open(port_file).read().strip())
+
+    def kill_daemon(self):
+        """The server goes away without a word, as a crashed or unplugged one does."""
+        self.daemon.kill()
+        self.daemon.wait(10)
 
     def admin(self, args):
         r = subprocess.run([os.path.join(self.build, "bin", "tarvo-admin")] + args,
@@ -237,6 +249,12 @@ class User:
         self.type_text(company)
         self.press("Return")
 
+    def log_in_again(self, password):
+        """After a lost connection: user and company stay, the password field has the focus."""
+        self.focus("^" + LOGIN_TITLE + "$")
+        self.type_text(password)
+        self.press("Return")
+
     def finish(self, seconds=20):
         try:
             return self.shell.wait(seconds)
@@ -275,6 +293,21 @@ def scenario(user, installation):
     user.wait_window(window_name, 60)
     time.sleep(1)  # a message box the program might raise while it opens
     user.expect_only("^" + MAIN_TITLE + "$", window_name)
+    if installation.daemon:
+        # The server goes away under the open window: the shell says so and asks for a new
+        # login; the program window stays open meanwhile, and after it the services answer again.
+        installation.kill_daemon()
+        installation.start_daemon(installation.port)
+        user.wait_window("^Error$", 30)
+        user.focus("^Error$")
+        user.press("Return")
+        user.wait_window("^" + LOGIN_TITLE + "$")
+        if not user.windows(window_name):
+            raise Failure("the program window went with the connection")
+        user.log_in_again(installation.passwords["admin"])
+        user.wait_no_window("^" + LOGIN_TITLE + "$")
+        time.sleep(2)  # a heartbeat or two on the new connection
+        user.expect_only("^" + MAIN_TITLE + "$", window_name)
     # Esc closes the browse window; the shell stays.
     user.focus(window_name)
     user.press("Escape")
