@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTimer>
+#include <QMetaObject>
 #include <thread>
 
 #include "platform/component/ClassBuilder.h"
 #include "platform/text/Format.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Label.h"
@@ -85,8 +86,13 @@ void TfrmLogin::btnOKClick(TObject*) {
     auto place = Place;
     std::thread([alive, place, request = std::move(request), this]() mutable {
         auto outcome = std::make_shared<TLoginOutcome>(TLoginService(place).Login(request));
-        if (!alive) return;
-        QTimer::singleShot(0, alive, [this, outcome] { Finish(std::move(*outcome)); });
+        // Whether the window is still there is asked on its own thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [alive, outcome, this] {
+                if (alive) RunGuarded([&] { Finish(std::move(*outcome)); });
+            },
+            Qt::QueuedConnection);
     }).detach();
 }
 

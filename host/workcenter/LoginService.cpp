@@ -158,6 +158,4 @@ TLoginOutcome TLoginService::LoginRemote(TLoginRequest& request) {
     return out;
 }
 
-TLoginOutcome TLoginService::Reconnect(TLoginRequest& request) { return Login(request); }
-
 }  // namespace tv

@@ -60,9 +60,6 @@ public:
     explicit TLoginService(TServerPlace place, LoginThrottle* throttle = nullptr)
         : place_(std::move(place)), throttle_(throttle) {}
     TLoginOutcome Login(TLoginRequest& request);
-    // A new connection for the same session (after the old one was lost): the server object,
-    // opened for the user and company, or an outcome with the reason.
-    TLoginOutcome Reconnect(TLoginRequest& request);
 
 private:
     TLoginOutcome LoginInProcess(TLoginRequest& request);

@@ -186,7 +186,6 @@ int TWorkCenter::StartModule(const TProgramEntry& program, const Variant& parame
     if (!controller) return Fail(raNoEntry, program, "GetController answered no controller");
 
     windows_.push_back(TProgramWindow{program.code, controller, {}, false});
-    TProgramWindow& w = windows_.back();
     controller->HostObject = hostObject_;
     controller->OnNotify = {&TWorkCenter::Notified, this};
     auto drop = [&] {
@@ -221,7 +220,6 @@ int TWorkCenter::StartModule(const TProgramEntry& program, const Variant& parame
         controller->ShowFormModal(result);
     }
     if (OnWindowsChanged) OnWindowsChanged();
-    (void)w;
     return raStarted;
 }
 

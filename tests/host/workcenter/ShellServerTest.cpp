@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "HelpCF.h"
 #include "LoginCF.h"
 #include "WorkCenter.h"
 #include "WorkCenterCF.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/Memo.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/SendInput.h"
 #include "schema/Messages.h"
@@ -246,12 +248,13 @@ TEST_P(ShellServerTest, TheWindowsShowInEachScreenLanguage) {
     const QString shots = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
     QDir().mkpath(shots);
     struct Case {
-        std::string ui, loginCaption, userLabel, mainCaption, nameOfRvmi32, openMenu;
+        std::string ui, loginCaption, userLabel, mainCaption, nameOfRvmi32, openMenu, windowsPanel, server;
     };
     for (const Case& c : std::vector<Case>{
-             {"936", "登录工作中心", "用户代号", "工作中心", "设备运行量录入", "作业(&P)"},
-             {"950", "登錄工作中心", "用戶代號", "工作中心", "設備運行量錄入", "作業(&P)"},
-             {"437", "Log in to the work center", "User", "Work center", "Equipment Running Volume Entry", "&Programs"}}) {
+             {"936", "登录工作中心", "用户代号", "工作中心", "设备运行量录入", "作业(&P)", "作业窗口: 0", "服务器: 本机 (内置数据库)"},
+             {"950", "登錄工作中心", "用戶代號", "工作中心", "設備運行量錄入", "作業(&P)", "作業窗口: 0", "服務器: 本機 (內置數據庫)"},
+             {"437", "Log in to the work center", "User", "Work center", "Equipment Running Volume Entry", "&Programs",
+              "Windows: 0", "Server: this computer (embedded database)"}}) {
         SCOPED_TRACE(c.ui);
         std::ofstream(dir_ / "client" / "VeltraneC.ini")
             << "[Server Information]\r\nComputerName=127.0.0.1\r\n[CodePage]\r\nUICodePage=" << c.ui << "\r\n";
@@ -264,6 +267,7 @@ TEST_P(ShellServerTest, TheWindowsShowInEachScreenLanguage) {
         QWidget* w = login->Widget();
         EXPECT_EQ(text(w->windowTitle()), c.loginCaption);
         EXPECT_EQ(text(login->lblUser->Widget()->property("text").toString()), c.userLabel);
+        EXPECT_EQ(text(login->lblServer->Widget()->property("text").toString()), c.server);
         // Labels end left of their edits, every control inside the window.
         for (auto [label, edit] : {std::pair{login->lblUser, login->edUser}, {login->lblPassword, login->edPassword},
                                    {login->lblCompany, login->edCompany}}) {
@@ -295,9 +299,42 @@ TEST_P(ShellServerTest, TheWindowsShowInEachScreenLanguage) {
             named = named || (text(tree->topLevelItem(i)->text(0)) == "RVMI32" && text(tree->topLevelItem(i)->text(1)) == c.nameOfRvmi32);
         EXPECT_TRUE(named) << "RVMI32 is not listed as " << c.nameOfRvmi32;
         EXPECT_EQ(text(main->sbMain->PanelText(0)), "clerk@DEMO");
+        EXPECT_EQ(text(main->sbMain->PanelText(2)), c.windowsPanel);
         ASSERT_TRUE(main->Widget()->grab().save(shots + "/workcenter-programs-" + QString::fromStdString(c.ui) + ".png"));
         Free(main);
     }
+}
+
+// The help a program asks for: the topic's text from the client folder; a name that would leave
+// the help folder reads nothing.
+TEST_P(ShellServerTest, TheHelpWindowShowsTheTopicsTextFromTheClientFolder) {
+    if (Postgres()) GTEST_SKIP() << "the window does not depend on the back end";
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "workcenter";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    fs::create_directories(dir_ / "client" / "Help" / "RVM");
+    std::ofstream(dir_ / "client" / "Help" / "RVM" / "14320000.txt") << "Running volume entry";
+    std::ofstream(dir_ / "client" / "secret.txt") << "not help";
+    auto* help = Construct<TfrmHelp>(nullptr);
+    struct Case {
+        std::string prefix, topic;
+        bool found;
+    };
+    for (const Case& c : std::vector<Case>{{"RVM", "14320000", true},
+                                           {"RVM", "14329999", false},
+                                           {"..", "secret", false},
+                                           {"RVM", "../../secret", false},
+                                           {"RVM/..", "secret", false}}) {
+        SCOPED_TRACE(c.prefix + " " + c.topic);
+        help->ShowTopic(c.prefix, c.topic);
+        const std::string text = help->mmHelp->Lines()->Text();
+        EXPECT_EQ(text.find("Running volume entry") != std::string::npos, c.found) << text;
+        EXPECT_EQ(text.find("not help"), std::string::npos);
+    }
+    Free(help);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ShellServerTest, HubBackends());

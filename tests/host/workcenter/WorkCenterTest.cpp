@@ -173,7 +173,7 @@ TEST_F(WorkCenterTest, OpensTwoWindowsOfAProgramAndForgetsEachOnceItsUserClosesI
     EXPECT_EQ(wc_->OpenWindowCount(), 2u);
     EXPECT_GT(changes, 0);
     // The user closes the first window with its close box.
-    QWidget* first = reinterpret_cast<QWidget*>(0);
+    QWidget* first = nullptr;
     for (QWidget* w : ShownWindows())
         if (QWidget::find(static_cast<WId>(wc_->Windows().front().controller->GetFormHandle())) == w) first = w;
     ASSERT_NE(first, nullptr);
