@@ -286,6 +286,8 @@ def scenario(user, installation):
     user.wait_no_window("^" + LOGIN_TITLE + "$")
     # RVMI32 from the list: type-ahead on its code, Enter opens it.
     program_name = installation.query("SELECT MB002 FROM ADMMB WHERE MB001 = 'RVMI32'")[0][0]
+    if int(installation.query("SELECT COUNT(*) FROM EQTTK")[0][0]) == 0:
+        raise Failure("the demo installation holds no running-volume documents")
     user.focus("^" + MAIN_TITLE + "$")
     user.type_text("RVMI32")
     user.press("Return")
