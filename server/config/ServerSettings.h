@@ -15,7 +15,7 @@
 //                    CallsPerSecond=1000  MaxConnections=256  Threads=8
 //                    MaxPendingLogins=128  MaxPendingLoginsPerAddress=32
 //                    TlsCertificate=/etc/tarvo/server.crt  TlsKey=/etc/tarvo/server.key
-//                    AllowedServers=HubSrv1.Class1;TxnCoordC.Class1;LookupWinS.Class1
+//                    AllowedServers=HubSrv1.Class1;TxnCoordC.Class1;LookupWinS.Class1;HostSvcS.Class1
 
 #include <memory>
 #include <string>
@@ -72,7 +72,8 @@ struct NetworkSettings {
     int tokenLifetimeSeconds = 12 * 3600;
     std::string tlsCertificate, tlsKey;  // TLS when both are set
     // Only classes the daemon can create; a session asking for another is refused at login.
-    std::vector<std::string> allowedServers = {"HubSrv1.Class1", "TxnCoordC.Class1", "LookupWinS.Class1"};
+    std::vector<std::string> allowedServers = {"HubSrv1.Class1", "TxnCoordC.Class1", "LookupWinS.Class1",
+                                               "HostSvcS.Class1"};
     std::string logFile;                 // empty: standard error
 };
 

@@ -1,5 +1,6 @@
 #include "ServerObjects.h"
 
+#include "appserver/HostServer.h"
 #include "appserver/HubServer.h"
 #include "appserver/LookupWinServer.h"
 #include "platform/automation/Automation.h"
@@ -16,6 +17,7 @@ ServerObjectFactory ServerObjectsFor(const DatabaseSettings& database) {
         if (SameText(className, "HubSrv1.Class1")) return std::make_shared<THubServer>(storage, session.user);
         if (SameText(className, "TxnCoordC.Class1")) return std::make_shared<TTxnCoordinator>(storage, session.user);
         if (SameText(className, TLookupWinServer::kClassName)) return std::make_shared<TLookupWinServer>();
+        if (SameText(className, THostServer::kClassName)) return std::make_shared<THostServer>(storage, session.user);
         return CreateOleObject(className);
     };
 }

@@ -1,6 +1,7 @@
-// The automation entry of libHubSrv.so: CreateOleObject("HubSrv1.Class1") and
-// CreateOleObject("TxnCoordC.Class1") reach it through the registration file.
+// The automation entry of libHubSrv.so: CreateOleObject("HubSrv1.Class1"), "TxnCoordC.Class1"
+// and the host's "HostSvcS.Class1" reach it through the registration file.
 
+#include "appserver/HostServer.h"
 #include "appserver/HubServer.h"
 #include "appserver/LookupWinServer.h"
 #include "platform/automation/Automation.h"
@@ -12,5 +13,6 @@ TV_AUTOMATION_ENTRY(className) {
     if (tv::SameText(className, "HubSrv1.Class1")) return new tv::THubServer;
     if (tv::SameText(className, "TxnCoordC.Class1")) return new tv::TTxnCoordinator;
     if (tv::SameText(className, tv::TLookupWinServer::kClassName)) return new tv::TLookupWinServer;
+    if (tv::SameText(className, tv::THostServer::kClassName)) return new tv::THostServer;
     return nullptr;
 }

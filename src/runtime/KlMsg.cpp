@@ -39,6 +39,21 @@ std::string ConvertForMode(const std::string& text, int mode) {
     return text;
 }
 
+// The catalogue is the installation's: a text may name more arguments than the program passes.
+// The missing ones show empty; a text that still does not format shows as it is. The message
+// (often a question) is shown either way instead of failing the command that asked it.
+std::string FormatLeniently(const std::string& text, const std::vector<FormatArg>& args) {
+    std::vector<FormatArg> padded(args);
+    for (int extra = 0; extra <= 10; ++extra) {
+        try {
+            return Format(text, padded);
+        } catch (const std::exception&) {
+            padded.emplace_back(std::string());
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 MessageKindStyle StyleOfKind(const std::string& kind) {
@@ -68,7 +83,7 @@ int ShowCodedMessage(const MessageContext& ctx, const std::string& kind, const s
     std::string text = GetHostMessage(ctx.hostObject, kind == "T" ? "E" : kind, code);
     text = ConvertForMode(text, ctx.convertMode);
     if (ctx.uiCodePage == "950" || ctx.systemCodePage == "950") text += "    ";
-    text = Format(text + " ", args);
+    text = FormatLeniently(text + " ", args);
     if (kind == "T") {
         // The question is a GB text: it needs converting only when the user sees BIG5. Sending
         // it through the BIG5-to-GB table as well (mode 1) would garble it.

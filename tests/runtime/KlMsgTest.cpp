@@ -110,6 +110,21 @@ TEST_F(KlMsgTest, TheTextIsFormattedWithTheArgumentsAfterOneSpace) {
     EXPECT_EQ(Shown().text, Gb("保存失败") + " ");
 }
 
+// The installation's catalogue may ask for more arguments than the program gives, or for
+// another kind: the message is still shown, and a question still answers.
+TEST_F(KlMsgTest, ACatalogueTextThatWantsOtherArgumentsIsStillShown) {
+    catalogue->texts["C;000002"] = Gb("[%s]已存在, 不可重复!");
+    catalogue->texts["E;000010"] = Gb("第%d行: %s");
+    modal.Answer(mrOk);
+    EXPECT_EQ(ShowCodedMessage(ctx, "C", "000002", {}), mrOk);
+    EXPECT_EQ(Shown().text, Gb("[]已存在, 不可重复! "));
+    modal.Answer(mrCancel);
+    EXPECT_EQ(ShowCodedMessage(ctx, "C", "000002", {}), mrCancel);
+    modal.Answer(mrOk);
+    ShowCodedMessage(ctx, "E", "000010", {"x"});
+    EXPECT_EQ(Shown().text, Gb("第%d行: %s "));
+}
+
 TEST_F(KlMsgTest, KindTFetchesTheErrorTextAndAsksWhetherToGoOn) {
     modal.Answer(mrYesToAll);
     EXPECT_EQ(ShowCodedMessage(ctx, "T", "000001", {"EQ-9"}), mrYesToAll);

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QObject>
+#include <cstdio>
+#include <string>
 
 #include "platform/component/ClassBuilder.h"
 #include "platform/ui/Application.h"
@@ -49,8 +51,19 @@ private:
 };
 
 namespace {
-// Leads from a widget back to its control: input arrives at widgets.
-constexpr char kControlProperty[] = "tvControl";
+// Leads from a widget back to its control: input arrives at widgets. A host and the module it
+// loads each carry their own copy of this layer in one process, each with its own input
+// router; the name is this copy's own, so a router never takes the other copy's controls for
+// its own (both would publish every key).
+const char* ControlProperty() {
+    static const char anchor = 0;  // one per copy of this file in the process
+    static const std::string name = [] {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "tvControl@%p", static_cast<const void*>(&anchor));
+        return std::string(buffer);
+    }();
+    return name.c_str();
+}
 const TEnumInfo kAligns{{"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"}};
 const TEnumInfo kAnchors{{"akLeft", "akTop", "akRight", "akBottom"}};
 }  // namespace
@@ -89,7 +102,7 @@ const TClassInfo& TControl::StaticClass() {
 TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget), color_(clBtnFace) {
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
     widget_->installEventFilter(new ControlEventFilter(this));
-    widget_->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
+    widget_->setProperty(ControlProperty(), QVariant::fromValue(static_cast<void*>(this)));
     InstallInputRouter();
     font_.OnChange = [this](TObject*) { OwnFontChanged(); };
     widget_->setFont(font_.ToQFont());
@@ -258,7 +271,7 @@ void TControl::ContextMenu(const QPoint& globalPos) {
 
 TControl* FindControl(const QWidget* widget) {
     if (!widget) return nullptr;
-    return static_cast<TControl*>(widget->property(kControlProperty).value<void*>());
+    return static_cast<TControl*>(widget->property(ControlProperty()).value<void*>());
 }
 
 TForm* GetParentForm(const TControl* control) {
