@@ -78,7 +78,7 @@ private:
     Variant F2Data(const Variant& table, const Variant& kind, const Variant& params, const Variant& filter,
                    const Variant& database) {
         return s_->Call("F2Data", {Variant(Text(table)), Variant(Text(kind)), params, Variant(Text(filter)),
-                                   Variant(Text(database))});
+                                   Variant(Text(database)), Variant(s_->uiCodePage)});
     }
     StatePtr s_;
 };

@@ -15,6 +15,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalService.h"
 #include "runtime/VeltraneINI.h"
+#include "lookupwin/LookupWindowService.h"
+#include "reports/ReportProgram.h"
 #include "services/HostServices.h"
 
 namespace tv {
@@ -87,11 +89,26 @@ bool TWorkCenterApp::LogIn() {
     return true;
 }
 
+void TWorkCenterApp::InstallHostWindows() {
+    const TSessionInfo& who = session_.session;
+    // The look-up windows and the report read through the plain services, which a new login
+    // rebinds, so they need installing once per session only.
+    session_.services->SetLookupWindow(Variant(CreateLookupWindowService(
+        {session_.services->Lookup(), session_.services->Counter(), who.user, who.company, who.database, 936})));
+    RegisterWorkRunner("EQTR11", [this](TWorkRequest& r) {
+        if (!session_.services) return -7;
+        TReportContext context{r.user, r.company, session_.session.database, session_.services->Counter(),
+                               QApplication::activeWindow(), "", 936, uiCodePage_};
+        return RunReportProgram(r.program, context, r.parameter, r.modeArray);
+    });
+}
+
 void TWorkCenterApp::Start(TLoginOutcome outcome) {
     session_ = std::move(outcome);
     lastUser_ = session_.session.user;
     lastCompany_ = session_.session.company;
     session_.services->SetUICodePage(uiCodePage_);
+    InstallHostWindows();
     wc_ = std::make_unique<TWorkCenter>(session_.session, session_.services->HostObject(), session_.programs);
     wc_->HostWindow = [this] { return main_ ? main_->Handle() : std::uintptr_t(0); };
     wc_->OnError = [this](const std::string& text) { ShowError(text); };

@@ -32,6 +32,8 @@ public:
 private:
     bool LogIn();
     void Start(TLoginOutcome outcome);
+    // The choosing windows behind Com_F2Window and the report programs the shell renders.
+    void InstallHostWindows();
     void LogOut();
     void Exit();
     void Reload();

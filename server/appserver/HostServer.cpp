@@ -61,10 +61,12 @@ THostServer::THostServer(StorageFactory storage, std::string sessionUser)
         a[6] = Variant(number);
         return Variant(ok);
     }, 7);
-    // (table, kind, parameters, filter, database) -> [columns, titles, rows]
+    // (table, kind, parameters, filter, database[, screen code page]) -> [columns, titles, rows];
+    // titles are English for code page 437.
     AddMethod("F2Data", [this](Args& a) {
-        return Need().lookups->F2GetData(Text(a[0]), Text(a[1]), a[2], Text(a[3]), Text(a[4])).ToVariant();
-    }, 5);
+        const int uiCodePage = a.size() > 5 && !a[5].IsBlank() ? StrToIntDef(Text(a[5]), 0) : 0;
+        return Need().lookups->F2GetData(Text(a[0]), Text(a[1]), a[2], Text(a[3]), Text(a[4]), uiCodePage).ToVariant();
+    });
     AddMethod("GETCOUNTER", [this](Args& a) { return Need().counter->GetCounter(Text(a[0]), a[1], a[2]); }, 3);
     AddMethod("GetSysInfo", [this](Args& a) { return Need().counter->GetSysInfo(Text(a[0])); }, 1);
 }
