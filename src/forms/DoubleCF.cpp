@@ -47,7 +47,10 @@ std::vector<std::string> KeyNames(const std::string& list) {
 
 const TClassInfo& TfrmDouble::StaticClass() {
     using T = TfrmDouble;
-    static const TClassInfo info = ClassBuilder<T>("TfrmDouble", &TfrmSingle::StaticClass())
+    static const TClassInfo info = [] {
+        ClassBuilder<T> b("TfrmDouble", &TfrmSingle::StaticClass());
+        AddApprovalMembers(b);
+        return b
                                        .Resource(res::DoubleCF)
                                        .Field("sprBody", &T::sprBody)
                                        .Field("pgBody", &T::pgBody)
@@ -66,6 +69,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
                                        .Method("FormKeyDown", &T::FormKeyDown)
                                        .Method("FormKeyPress", &T::FormKeyPress)
                                        .Build();
+    }();
     return info;
 }
 
@@ -136,6 +140,7 @@ void TfrmDouble::UpdateCommandState() {
     const std::string s = status ? Trim(status->AsString()) : std::string();
     if (s == "Y" || s == "U" || s == "V")
         for (TComponent* c : std::initializer_list<TComponent*>{static_cast<TComponent*>(btnEdit), miEdit, btnDelete, miDelete}) SetEnabledOf(c, false);
+    ShowApprovalState();
     if (btnAttach)
         btnAttach->SetEnabled(AttachmentsAllowed && ((miLast != nullptr && miLast->Enabled()) || GetFormMode() == fmEdit));
     for (TMenuItem* item : {miBodyToExcel, miBodyToExcel2})
@@ -482,6 +487,7 @@ void TfrmDouble::PrepareFields() {
     AttachmentsAllowed = true;
     LoadAttachmentKeys();
     EmptyBodyRule = StrToIntDef(Trim(Brokers->GetServerValue("FLOWKIND")), EmptyBodyRule);
+    PlaceApprovalImage();
     pgHeadChange(pgHead);
 }
 
