@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QWidget>
 
 #include "controls/FDBGrid.h"
 #include "dialogs/KLConfirmDate.h"
@@ -96,9 +97,11 @@ void TfrmDouble::ShowApprovalState() {
         SetEnabledOf(c, ApprovalAllowed(kApprove));
     for (TComponent* c : {static_cast<TComponent*>(btnUnConfirm), static_cast<TComponent*>(miUnConfirm)})
         SetEnabledOf(c, ApprovalAllowed(kCancelApproval));
-    // Void is offered on an open document; a void one is only shown as such.
+    // On a void document the same command cancels the void (ticked).
+    const bool cancelVoid = s == "V";
     for (TComponent* c : {static_cast<TComponent*>(btnInvalid), static_cast<TComponent*>(miInvalid)})
-        SetEnabledOf(c, ApprovalAllowed(kVoid));
+        SetEnabledOf(c, ApprovalAllowed(cancelVoid ? kCancelVoid : kVoid));
+    if (miInvalid) miInvalid->SetChecked(cancelVoid && miInvalid->Enabled());
     const char* stamp = s == "Y" ? "CONFIRM" : s == "U" ? "NOGOOD" : s == "V" ? "INVALID" : nullptr;
     if (stamp && ImgConfirm) {
         shownStamp_ = std::string(stamp) + (GetUICodePage() == "437" ? "_ENG" : "");
@@ -205,7 +208,10 @@ bool TfrmDouble::BuildApprovalRequest(int kind, bool askDate, Variant& request) 
                 ShowMessageBox("There is no ConfirmDate !", Caption(), fmiInformation);
                 return false;
             }
-            if (confirmDate_->ShowModal() != mrOk) return false;
+            const int answer = confirmDate_->ShowModal();
+            // The keys go back to the document.
+            if (Widget()) Widget()->activateWindow();
+            if (answer != mrOk) return false;
             date = confirmDate_->ConfirmDate;
             if (!AcceptApprovalDate(date)) return false;
         }
@@ -516,6 +522,7 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
         progress->CloseStatus();
         Free(progress);
         batchProgress_ = nullptr;
+        if (Widget()) Widget()->activateWindow();
     }
     gdHead->UnselectAll();
     std::string list;
@@ -532,7 +539,9 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
     lastBatch_ = counts;
     if (!rows.empty()) head.EnableControls();
     if (Brokers) Brokers->ShowCodedMessage("I", "200010", {text});
-    RequeryLast();
+    // The whole list again with its new statuses (a refresh from the current document on
+    // would drop the documents before it from the list the user selected in).
+    if (!rows.empty()) RunQuery(head, LastCondition(), LastOrder());
     BatchRunning = false;
     ApplyRights();
     return counts;
