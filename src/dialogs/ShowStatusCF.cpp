@@ -51,6 +51,7 @@ TfrmShowStatus::TfrmShowStatus(TComponent* owner) : TForm(owner) {}
 void TfrmShowStatus::AfterConstruction() {
     TForm::AfterConstruction();
     if (LangController) LangController->ApplyClassChain(*this, &TForm::StaticClass());
+    if (btnCancel) cancelCaption_ = btnCancel->Caption();
 }
 
 void TfrmShowStatus::ShowStatus(const std::string& text, int minimum, int maximum) {
@@ -71,7 +72,10 @@ void TfrmShowStatus::Present(const std::string& text, int minimum, int maximum) 
     cancelled_ = false;
     if (btnCancel) {
         btnCancel->SetVisible(cancellable_);
-        if (KlConverter) TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *btnCancel->Font());
+        if (KlConverter) {
+            TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *btnCancel->Font());
+            btnCancel->SetCaption(VarToStr(KlConverter->ToDisplay(Variant(cancelCaption_))));
+        }
     }
     // The button takes the bar's right end.
     StatusBar->SetWidth(cancellable_ && btnCancel ? btnCancel->Left() - StatusBar->Left() - 8 : 460);

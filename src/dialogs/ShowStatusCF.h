@@ -63,6 +63,7 @@ private:
 
     bool cancellable_ = false;
     bool cancelled_ = false;
+    std::string cancelCaption_;  // as the resource or the language package has it
 };
 
 }  // namespace tv

@@ -487,7 +487,7 @@ void TfrmDouble::PrepareFields() {
     AttachmentsAllowed = true;
     LoadAttachmentKeys();
     EmptyBodyRule = StrToIntDef(Trim(Brokers->GetServerValue("FLOWKIND")), EmptyBodyRule);
-    PlaceApprovalImage();
+    PrepareApproval();
     pgHeadChange(pgHead);
 }
 

@@ -157,6 +157,8 @@ public:
     // Commands and the approval picture by the current document's status and the rights.
     void ShowApprovalState();
     void PlaceApprovalImage();
+    // The approval buttons' pictures and the stamp's place, once the fields are set up.
+    void PrepareApproval();
     // The stamp the picture shows ("CONFIRM", "INVALID_ENG", ...), empty for none.
     const std::string& ShownApprovalStamp() const noexcept { return shownStamp_; }
     // Approves (3) or cancels the approval (2) of every selected document, each on its own;

@@ -107,9 +107,23 @@ void TfrmDouble::ShowApprovalState() {
         shownStamp_ = std::string(stamp) + (GetUICodePage() == "437" ? "_ENG" : "");
         const QPixmap picture = LoadResourcePicture(shownStamp_);
         if (ImgConfirm->Label()) ImgConfirm->Label()->setPixmap(picture);
+        // The stamp whole: the English ones are wider.
+        if (!picture.isNull()) {
+            ImgConfirm->SetWidth(picture.width());
+            ImgConfirm->SetHeight(picture.height());
+        }
         PlaceApprovalImage();
         ImgConfirm->BringToFront();
     }
+}
+
+void TfrmDouble::PrepareApproval() {
+    const std::pair<TToolButton*, int> pictures[] = {{btnConfirm, 43}, {btnUnConfirm, 47}, {btnInvalid, 31}};
+    for (const auto& [button, number] : pictures) SetToolPicture(button, number);
+    // The stamp keeps to the right edge of whatever holds it.
+    for (TControl* holder : {static_cast<TControl*>(tbsHead1), static_cast<TControl*>(pnlHead)})
+        if (holder && !holder->OnResize) holder->OnResize = [this](TObject*) { PlaceApprovalImage(); };
+    PlaceApprovalImage();
 }
 
 void TfrmDouble::PlaceApprovalImage() {

@@ -549,7 +549,9 @@ TEST_P(ApprovalScreenshotTest, DrawsTheDialogsInEachCodePage) {
         QApplication::processEvents();
         EXPECT_TRUE(f->Widget()->grab().save(dir + "/approval-window-" + cp + ".png"));
         auto* d = Construct<TKLConfirmDateForm>(f);
-        d->PrepareConfirmDate("", "20240110", f->Module()->cdsMain->FieldByName("TK011").DisplayLabel());
+        // The program's English package names the field in English.
+        d->PrepareConfirmDate("", "20240110",
+                              std::string(cp) == "437" ? "Approval date" : f->Module()->cdsMain->FieldByName("TK011").DisplayLabel());
         d->Show();
         QApplication::processEvents();
         EXPECT_TRUE(d->Widget()->grab().save(dir + "/approval-date-" + cp + ".png"));
