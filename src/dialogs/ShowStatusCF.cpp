@@ -70,6 +70,7 @@ void TfrmShowStatus::Present(const std::string& text, int minimum, int maximum) 
     SetCaption(text);
     Label1->SetCaption(text);
     cancelled_ = false;
+    sinceEvents_.invalidate();
     if (btnCancel) {
         btnCancel->SetVisible(cancellable_);
         if (KlConverter) {
@@ -97,8 +98,12 @@ void TfrmShowStatus::Present(const std::string& text, int minimum, int maximum) 
 }
 
 void TfrmShowStatus::StepStatus() {
-    // A click on the cancel button or Esc arrives between the task's steps.
-    if (cancellable_ && Visible()) QApplication::processEvents();
+    // A click on the cancel button or Esc arrives between the task's steps; a few times a
+    // second is quick enough for a hand and costs the task next to nothing.
+    if (cancellable_ && Visible() && (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= 40)) {
+        QApplication::processEvents();
+        sinceEvents_.restart();
+    }
     if (StatusBar->Progress() >= StatusBar->MaxValue()) return;
     const int before = StatusBar->PercentDone();
     StatusBar->AddProgress(1);

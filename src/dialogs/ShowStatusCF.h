@@ -16,6 +16,7 @@
 // The window takes its captions from the language package TfrmShowStatus.Lng of the user's
 // language when there is one.
 
+#include <QElapsedTimer>
 #include <string>
 
 #include "platform/ui/Form.h"
@@ -63,7 +64,8 @@ private:
 
     bool cancellable_ = false;
     bool cancelled_ = false;
-    std::string cancelCaption_;  // as the resource or the language package has it
+    std::string cancelCaption_;
+    QElapsedTimer sinceEvents_;  // as the resource or the language package has it
 };
 
 }  // namespace tv

@@ -175,6 +175,9 @@ public:
     // The approval date dialog, once it was needed.
     TKLConfirmDateForm* ConfirmDateDialog() const noexcept { return confirmDate_; }
     void UpdateBatchMenu() override;
+    // Moving through the selected documents during a batch refreshes nothing on screen; the
+    // window catches up when the batch is done.
+    void RecordChanged() override;
 
     void miConfirmClick(TObject* sender);
     void miUnConfirmClick(TObject* sender);
@@ -213,6 +216,7 @@ private:
     TKLConfirmDateForm* confirmDate_ = nullptr;
     TfrmShowStatus* batchProgress_ = nullptr;
     TSocketConnection* txnConnection_ = nullptr;
+    Variant batchTxn_;  // the transaction manager of the batch running
     BatchCounts lastBatch_;
     std::string shownStamp_;
 };

@@ -246,8 +246,14 @@ bool TfrmDouble::BuildApprovalRequest(int kind, bool askDate, Variant& request) 
     return true;
 }
 
+void TfrmDouble::RecordChanged() {
+    if (!BatchRunning) TfrmSingle::RecordChanged();
+}
+
 Variant TfrmDouble::TransactionObject() {
+    if (BatchRunning && batchTxn_.IsObject()) return batchTxn_;
     TdmDouble* dm = DoubleModule();
+    if (BatchRunning && dm && dm->IsLocalServer()) return batchTxn_ = Variant(CreateOleObject("TxnCoordC.Class1"));
     if (!dm || dm->IsLocalServer()) return Variant(CreateOleObject("TxnCoordC.Class1"));
     // Over the network the transaction manager is a server object of its own session; the
     // session stays for the next approval.
@@ -284,6 +290,7 @@ bool TfrmDouble::CallTransactionManager(const Variant& request, Variant& result)
         // The server could not be asked or did not answer: nothing is known to be approved.
         WriteAlertLog("DoubleCF-Approval", e.what(), "D");
         if (txnConnection_) txnConnection_->SetConnected(false);
+        batchTxn_ = Variant();
         result.PutElement({2}, Variant(std::string(e.what())));
         ok = false;
     }
@@ -529,9 +536,11 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
         head.EnableControls();
         if (progress) Free(progress);
         batchProgress_ = nullptr;
+        batchTxn_ = Variant();
         BatchRunning = false;
         throw;
     }
+    batchTxn_ = Variant();
     if (progress) {
         progress->CloseStatus();
         Free(progress);
@@ -555,8 +564,8 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
     if (Brokers) Brokers->ShowCodedMessage("I", "200010", {text});
     // The whole list again with its new statuses (a refresh from the current document on
     // would drop the documents before it from the list the user selected in).
-    if (!rows.empty()) RunQuery(head, LastCondition(), LastOrder());
     BatchRunning = false;
+    if (!rows.empty()) RunQuery(head, LastCondition(), LastOrder());
     ApplyRights();
     return counts;
 }
