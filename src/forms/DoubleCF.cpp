@@ -298,6 +298,8 @@ bool TfrmDouble::DoSave() {
                 if (dm->IsAutoNumber && number && !NewNumber.empty() && NewNumber != NumberBeforeSave)
                     Brokers->ShowCodedMessage("I", "000006", {number->DisplayLabel(), NewNumber});
             }
+            // A document type that approves on saving: no date question.
+            if (AutoConfirm == 1 && CanConfirm) ChangeApproval(kApprove, false);
             if (PrintAfterSave) {
                 PrintPreview = false;
                 DoPrint();

@@ -219,6 +219,32 @@ TEST_P(ApprovalTest, ApproveCancelVoidAndCancelVoidThroughTheWindow) {
     EXPECT_EQ(dialogs.Pending(), 0u);
 }
 
+// A document type that approves on saving: the saved document is approved at once, without the
+// date question, and its equipment moves on.
+TEST_P(ApprovalTest, ADocumentOfAnAutoApprovingTypeIsApprovedWhenSaved) {
+    TfrmApprovalTest* f = Open("");
+    SendKey(*f, VK_F5);
+    ASSERT_EQ(f->GetFormMode(), fmAdd);
+    f->SetAutoConfirm(true);
+    for (const char* text : {"R501", "20990101001", "20240501", "auto"}) {
+        SendChars(*f, text);
+        SendKey(*f, VK_RETURN);
+    }
+    ASSERT_TRUE(f->gdBody1->Focused());
+    for (const char* text : {"EQ-003", "4"}) {
+        SendChars(*f, text);
+        SendKey(*f, VK_RETURN);
+    }
+    SendChars(*f, "line");
+    SendKey(*f, VK_F12);
+    EXPECT_TRUE(TakeCodes().empty());
+    EXPECT_EQ(f->asked, std::vector<int>{3});
+    EXPECT_EQ(One("SELECT TK004 FROM EQTTK WHERE TK002 = '20990101001'"), "Y");
+    EXPECT_EQ(One("SELECT TK005 FROM EQTTK WHERE TK002 = '20990101001'"), "admin");
+    EXPECT_EQ(Master("EQ-003"), "4@");
+    f->DoCancel(false);
+}
+
 // Each refusal: the server's coded message, nothing changed in the document or the equipment.
 TEST_P(ApprovalTest, RefusalsLeaveTheDocumentAndTheEquipmentAsTheyWere) {
     struct Case {
