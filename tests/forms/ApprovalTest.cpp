@@ -10,12 +10,18 @@
 #include <QDir>
 #include <QPixmap>
 #include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "controls/F2Button.h"
 #include "controls/FDBGrid.h"
 #include "dialogs/Gauge.h"
 #include "dialogs/KLConfirmDate.h"
 #include "dialogs/ShowStatusCF.h"
+#include "platform/net/SocketConnection.h"
 #include "platform/text/DateTime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
@@ -82,6 +88,7 @@ protected:
         return OpenDocumentForm<TfrmApprovalTest>(number.empty() ? "1=1" : "EQTTK.TK002='" + number + "'", 0, user);
     }
     static TClientDataSet& Head(TfrmApprovalTest* f) { return *f->Module()->cdsMain; }
+    static void RunQueryAll(TfrmApprovalTest* f) { f->RunQuery(Head(f), "1=1", "TK001,TK002"); }
     static std::string Status(TfrmApprovalTest* f) { return Head(f).FieldByName("TK004").AsString(); }
     // Header status, approver and FLAG, then each line's equipment master: cumulative volume
     // and last cut-off.
@@ -553,6 +560,109 @@ TEST_P(ApprovalTest, TheUserEndsTheBatchHalfway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ApprovalTest, HubBackends(), BackendName);
+
+// The window on another machine than the server: it reaches the transaction manager through
+// hubsrvd with the host's session. The daemon killed during a batch leaves each document
+// approved with its equipment moved on, or untouched; the batch reports the rest as refused.
+class ApprovalRemoteTest : public ApprovalTest {
+protected:
+    ApprovalRemoteTest() { address_ = "127.0.0.2"; }
+    void SetUp() override {
+        ApprovalTest::SetUp();
+        if (IsSkipped()) return;
+        if (std::string(TV_HUBSRVD).empty()) GTEST_SKIP() << "no hubsrvd in this build";
+        const fs::path config = dir_ / "VeltraneS.ini";
+        {
+            std::ofstream ini(config, std::ios::app);
+            ini << "[Network]\nListenAddress=127.0.0.2\nThreads=2\nCallsPerSecond=0\nLogFile="
+                << (dir_ / "hubsrvd.log").string() << "\n";
+        }
+        const std::string portFile = (dir_ / "port").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(TV_HUBSRVD, TV_HUBSRVD, "--config", config.c_str(), "--port", "0", "--port-file", portFile.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(portFile);
+        ASSERT_TRUE(in >> port_) << "hubsrvd did not start";
+        WriteFile(dir_ / "client" / "VeltraneC.ini",
+                  "[Server Information]\r\nComputerName=127.0.0.2\r\nServerPort=" + std::to_string(port_) + "\r\n");
+        TSocketConnection login(nullptr);
+        login.SetAddress("127.0.0.2");
+        login.SetPort(port_);
+        login.SetServerName("HubSrv1.Class1");
+        login.SetUserName("admin");
+        login.SetPassword("secret-admin");
+        login.SetConnected(true);
+        setenv("TV_SESSION_USER", "admin", 1);
+        setenv("TV_SESSION_TOKEN", login.IssuedToken().c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("TV_SESSION_USER");
+        unsetenv("TV_SESSION_TOKEN");
+        Kill(SIGTERM);
+        ApprovalTest::TearDown();
+    }
+    void Kill(int sig) {
+        if (pid_ <= 0) return;
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+    pid_t pid_ = 0;
+};
+
+TEST_P(ApprovalRemoteTest, ApprovesThroughTheDaemonAndSurvivesItsDeathInABatch) {
+    for (int i = 1; i <= 6; ++i) {
+        const std::string eq = "EQ-R0" + std::to_string(i);
+        Db()->Exec("INSERT INTO EQTMJ (MJ001, MJ002, MJ003, MJ005, MJ006, MJ020, MJ021, MJ022, MJ023) VALUES"
+                   " ('P1', ?, 'remote', 'C01', 'D01', 8, 'HR', 0, '')",
+                   {eq});
+        AddDocument("2024030100" + std::to_string(i), eq, 3, "20240301080000000");
+    }
+    TfrmApprovalTest* f = Open("");
+    ASSERT_FALSE(f->Module()->IsLocalServer());
+    ASSERT_TRUE(Head(f).Locate("TK002", Variant("20240112001")));
+    f->ApplyRights();
+    OnDateDialog([](TKLConfirmDateForm& d) {
+        SendChars(*d.edDate01, "$");
+        ClickOk(d);
+    });
+    SendKey(*f, VK_F9);
+    EXPECT_TRUE(TakeCodes().empty());
+    EXPECT_EQ(One("SELECT TK004 FROM EQTTK WHERE TK002 = '20240112001'"), "Y");
+    EXPECT_EQ(Master("EQ-004"), "860@20240112080000000");
+    // The transaction manager refuses over the network as well.
+    dialogs.Answer(mrOk);
+    EXPECT_FALSE(f->ChangeApproval(TfrmDouble::kApprove, false));
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"E 200909"});
+
+    RunQueryAll(f);
+    f->afterApproval = [this](TfrmApprovalTest& form) {
+        if (form.approved == 3) Kill(SIGKILL);  // after the second document of the batch
+    };
+    f->miBBSelectAll->Click();
+    f->UpdateBatchMenu();
+    dialogs.Answer(mrOk);  // the summary
+    SendKey(*f, 'B', {ssCtrl});
+    const auto& batch = f->LastBatch();
+    EXPECT_EQ(batch.total, 6);
+    EXPECT_EQ(batch.done, 2);
+    EXPECT_EQ(batch.failed + batch.errors, 4);
+    for (int i = 3; i <= 6; ++i)
+        EXPECT_NE(batch.summary.find("R501-2024030100" + std::to_string(i)), std::string::npos) << batch.summary;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string number = "2024030100" + std::to_string(i);
+        const std::string state = State(number);
+        EXPECT_TRUE(state == "Y|admin|2|3@20240301080000000" || state == "N||1|0@") << number << " " << state;
+        EXPECT_EQ(state[0] == 'Y', i <= 2) << number;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ApprovalRemoteTest, HubBackends(), BackendName);
 
 // The approval date dialog, the stamp on the document window and the batch's progress window
 // with its cancel button, in GB, BIG5 and English.
