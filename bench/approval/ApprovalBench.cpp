@@ -17,7 +17,13 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <functional>
+#include <memory>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "controls/ControlClasses.h"
@@ -32,6 +38,8 @@
 #include "schema/DemoData.h"
 #include "services/AuthService.h"
 #include "services/HostServices.h"
+#include "platform/net/SocketConnection.h"
+#include "storage/PostgresStorage.h"
 #include "storage/SqliteStorage.h"
 
 namespace tv {
@@ -75,8 +83,7 @@ std::string Number(char set, int i) {
 
 // The demo installation plus 2 x 1,000 documents ("A" for the window, "B" for the loop), each
 // on equipment of its own.
-void BuildInstallation(const fs::path& dir) {
-    auto db = tv::SqliteStorage::Open(dir);
+void BuildInstallation(std::unique_ptr<tv::Storage> db) {
     tv::LoadDemoData(*db);
     db->OpenCompany("DEMO");
     tv::CodePageScope utf8(*db, tv::kUtf8CodePage);
@@ -116,17 +123,13 @@ struct Timing {
 
 // The transaction manager called directly: one object, one request per document, as the
 // window builds it.
-Timing DirectLoop(const fs::path& dir, const char* action) {
-    auto db = tv::SqliteStorage::Open(dir);
-    db->OpenCompany("DEMO");
+Timing DirectLoop(tv::Storage& db, const std::function<Variant()>& transactionManager, const char* action) {
     std::vector<std::pair<std::string, int>> documents;
-    for (const auto& row :
-         db->Query("SELECT TK002, FLAG FROM EQTTK WHERE TK002 LIKE '2025B%' ORDER BY TK002").rows)
+    for (const auto& row : db.Query("SELECT TK002, FLAG FROM $$EQTTK WHERE TK002 LIKE '2025B%' ORDER BY TK002").rows)
         documents.emplace_back(tv::VarToStr(row[0]), row[1].AsInteger());
-    db.reset();
     const Variant pair = Variant::ArrayOf({Variant("TxnCoord.TxnManager"), Variant("RVMI32")});
     const double c0 = ThreadSeconds(), w0 = WallSeconds();
-    Variant txn(tv::CreateOleObject("TxnCoordC.Class1"));
+    Variant txn = transactionManager();
     for (const auto& [number, flag] : documents) {
         const Variant p = Variant::ArrayOf({Variant(std::string()), Variant("N"), Variant(action), Variant("R501"),
                                             Variant(number), Variant(static_cast<long long>(flag)), Variant(std::string()),
@@ -157,10 +160,138 @@ Timing WindowBatch(tv::TfrmBenchApproval& form, int kind) {
     const double c0 = ThreadSeconds(), w0 = WallSeconds();
     const auto counts = form.BatchApproval(kind);
     const Timing t{ThreadSeconds() - c0, WallSeconds() - w0};
+    if (std::getenv("TV_BENCH_REQUERY")) {
+        const double q0 = ThreadSeconds(), qw = WallSeconds();
+        form.RunQuery(*form.DoubleModule()->cdsMain, "EQTTK.TK002 LIKE '2025A%'", "TK001,TK002");
+        std::printf("  reading the list again alone: %.3fs cpu %.3fs wall\n", ThreadSeconds() - q0, WallSeconds() - qw);
+    }
     if (counts.done != kDocuments)
         throw std::runtime_error("the window did " + std::to_string(counts.done) + " of " + std::to_string(counts.total) +
                                  ": " + counts.summary);
     return t;
+}
+
+
+struct Client {
+    std::unique_ptr<tv::THostServices> services;
+    tv::TfrmBenchApproval* form = nullptr;
+    ~Client() {
+        if (form) tv::Free(form);
+    }
+};
+
+// The window of admin as the host starts it, over whatever the client settings name.
+void OpenWindow(Client& c) {
+    c.services = std::make_unique<tv::THostServices>("admin", "DEMO");
+    c.form = tv::Construct<tv::TfrmBenchApproval>(nullptr);
+    c.form->SetModulePath(std::string(TV_BINARY_DIR) + "/lib/libRVMI32C.so");
+    c.form->Broker().HostObject = c.services->HostObject();
+    if (!c.form->Initialize(tv::VarArrayOf({"admin", "DEMO", "DEMO", 0, std::string()})))
+        throw std::runtime_error("the window did not start");
+    c.form->Show();
+    QApplication::processEvents();
+}
+
+void Compare(const char* title, int rounds, const std::function<std::unique_ptr<tv::Storage>()>& openDb,
+             const std::function<Variant()>& transactionManager) {
+    Client client;
+    OpenWindow(client);
+    Timing bestWindow{1e9, 1e9}, bestDirect{1e9, 1e9};
+    for (int r = 0; r < rounds; ++r) {
+        Timing window{}, direct{};
+        for (const auto& [kind, action] : {std::pair<int, const char*>{tv::TfrmDouble::kApprove, "DO"},
+                                           {tv::TfrmDouble::kCancelApproval, "UNDO"}}) {
+            const Timing w = WindowBatch(*client.form, kind);
+            Timing d;
+            {
+                auto db = openDb();
+                db->OpenCompany("DEMO");
+                d = DirectLoop(*db, transactionManager, action);
+            }
+            std::printf("%s round %d %-4s window %.3fs cpu %.3fs wall   direct %.3fs cpu %.3fs wall\n", title, r + 1,
+                        action, w.cpu, w.wall, d.cpu, d.wall);
+            window.cpu += w.cpu;
+            window.wall += w.wall;
+            direct.cpu += d.cpu;
+            direct.wall += d.wall;
+        }
+        bestWindow.cpu = std::min(bestWindow.cpu, window.cpu);
+        bestWindow.wall = std::min(bestWindow.wall, window.wall);
+        bestDirect.cpu = std::min(bestDirect.cpu, direct.cpu);
+        bestDirect.wall = std::min(bestDirect.wall, direct.wall);
+    }
+    std::printf("%s: %d documents approved and cancelled, best of %d rounds\n", title, kDocuments, rounds);
+    std::printf("  window  %.3fs cpu %.3fs wall\n  direct  %.3fs cpu %.3fs wall\n", bestWindow.cpu, bestWindow.wall,
+                bestDirect.cpu, bestDirect.wall);
+    std::printf("  ratio=%.3f (thread cpu)  ratio_wall=%.3f\n", bestWindow.cpu / bestDirect.cpu,
+                bestWindow.wall / bestDirect.wall);
+}
+
+// The same through hubsrvd on a PostgreSQL database of its own: the window logs in with the
+// host's session, the loop with its own session on the transaction manager.
+void RemotePostgres(const fs::path& dir, const std::string& clusterDsn, int rounds) {
+    std::random_device rd;
+    const std::string name = "tvb_approval_" + std::to_string(rd());
+    const std::string dsn = clusterDsn + " dbname=" + name;
+    tv::PostgresStorage::ExecMaintenance(clusterDsn, "CREATE DATABASE " + name);
+    pid_t pid = 0;
+    const auto cleanup = [&] {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+        unsetenv("TV_SESSION_USER");
+        unsetenv("TV_SESSION_TOKEN");
+        try {
+            tv::PostgresStorage::ExecMaintenance(clusterDsn, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+            tv::PostgresStorage::ExecMaintenance(clusterDsn, "DROP ROLE IF EXISTS " + name + "_writer, " + name + "_reader");
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        BuildInstallation(tv::PostgresStorage::Open(dsn));
+        const fs::path config = dir / "VeltraneS-pg.ini", portFile = dir / "port";
+        Write(config, "[DBE Setting]\nMainDBType=POSTGRESQL\nMainConnectString=" + dsn +
+                          "\n[Network]\nListenAddress=127.0.0.2\nThreads=2\nCallsPerSecond=0\nLogFile=" +
+                          (dir / "hubsrvd.log").string() + "\n");
+        setenv("TV_SERVER_INI", config.c_str(), 1);
+        pid = fork();
+        if (pid == 0) {
+            execl(TV_HUBSRVD, TV_HUBSRVD, "--config", config.c_str(), "--port", "0", "--port-file", portFile.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int port = 0;
+        for (int i = 0; i < 200 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream(portFile) >> port;
+        if (port <= 0) throw std::runtime_error("hubsrvd did not start");
+        Write(dir / "client" / "VeltraneC.ini",
+              "[Server Information]\r\nComputerName=127.0.0.2\r\nServerPort=" + std::to_string(port) + "\r\n");
+        const auto login = [port](const char* server) {
+            auto c = std::make_shared<tv::TSocketConnection>(nullptr);
+            c->SetAddress("127.0.0.2");
+            c->SetPort(port);
+            c->SetServerName(server);
+            c->SetUserName("admin");
+            c->SetPassword("bench-admin");
+            c->SetConnected(true);
+            return c;
+        };
+        auto host = login("HubSrv1.Class1");
+        setenv("TV_SESSION_USER", "admin", 1);
+        setenv("TV_SESSION_TOKEN", host->IssuedToken().c_str(), 1);
+        std::shared_ptr<tv::TSocketConnection> txnSession;
+        Compare("hubsrvd, PostgreSQL", rounds, [&] { return tv::PostgresStorage::Open(dsn); },
+                [&] {
+                    txnSession = login("TxnCoordC.Class1");
+                    return txnSession->AppServer();
+                });
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    cleanup();
 }
 
 }  // namespace
@@ -174,7 +305,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         const fs::path data = dir / "data", client = dir / "client";
-        BuildInstallation(data);
+        BuildInstallation(tv::SqliteStorage::Open(data));
         Write(dir / "VeltraneS.ini", "[DBE Setting]\nMainDBType=SQLITE\nDataDir=" + data.string() + "\n");
         Write(client / "VeltraneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
         Write(dir / "registry.ini",
@@ -188,40 +319,9 @@ int main(int argc, char** argv) {
         tv::RegisterGridClasses();
         tv::RegisterControlClasses();
 
-        tv::THostServices services("admin", "DEMO");
-        auto* form = tv::Construct<tv::TfrmBenchApproval>(nullptr);
-        form->SetModulePath(std::string(TV_BINARY_DIR) + "/lib/libRVMI32C.so");
-        form->Broker().HostObject = services.HostObject();
-        if (!form->Initialize(tv::VarArrayOf({"admin", "DEMO", "DEMO", 0, std::string()})))
-            throw std::runtime_error("the window did not start");
-        form->Show();
-        QApplication::processEvents();
-
-        Timing bestWindow{1e9, 1e9}, bestDirect{1e9, 1e9};
-        for (int r = 0; r < rounds; ++r) {
-            Timing window{}, direct{};
-            for (const auto& [kind, action] : {std::pair<int, const char*>{tv::TfrmDouble::kApprove, "DO"},
-                                               {tv::TfrmDouble::kCancelApproval, "UNDO"}}) {
-                const Timing w = WindowBatch(*form, kind);
-                const Timing d = DirectLoop(data, action);
-                std::printf("round %d %-4s window %.3fs cpu %.3fs wall   direct %.3fs cpu %.3fs wall\n", r + 1, action,
-                            w.cpu, w.wall, d.cpu, d.wall);
-                window.cpu += w.cpu;
-                window.wall += w.wall;
-                direct.cpu += d.cpu;
-                direct.wall += d.wall;
-            }
-            bestWindow.cpu = std::min(bestWindow.cpu, window.cpu);
-            bestWindow.wall = std::min(bestWindow.wall, window.wall);
-            bestDirect.cpu = std::min(bestDirect.cpu, direct.cpu);
-            bestDirect.wall = std::min(bestDirect.wall, direct.wall);
-        }
-        std::printf("%d documents approved and cancelled, best of %d rounds\n", kDocuments, rounds);
-        std::printf("window  %.3fs cpu %.3fs wall\ndirect  %.3fs cpu %.3fs wall\n", bestWindow.cpu, bestWindow.wall,
-                    bestDirect.cpu, bestDirect.wall);
-        std::printf("ratio=%.3f (thread cpu)  ratio_wall=%.3f\n", bestWindow.cpu / bestDirect.cpu,
-                    bestWindow.wall / bestDirect.wall);
-        tv::Free(form);
+        Compare("in-process, SQLite", rounds, [&] { return tv::SqliteStorage::Open(data); },
+                [] { return Variant(tv::CreateOleObject("TxnCoordC.Class1")); });
+        if (const char* pg = std::getenv("TV_PG_TEST_DSN"); pg && *pg && *TV_HUBSRVD) RemotePostgres(dir, pg, rounds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_approval: %s\n", e.what());
         rc = 1;

@@ -217,6 +217,7 @@ private:
     TfrmShowStatus* batchProgress_ = nullptr;
     TSocketConnection* txnConnection_ = nullptr;
     Variant batchTxn_;  // the transaction manager of the batch running
+    TDataSet* approvalSource_ = nullptr;  // the batch's own cursor; else cdsMain
     BatchCounts lastBatch_;
     std::string shownStamp_;
 };

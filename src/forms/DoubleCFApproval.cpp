@@ -181,15 +181,16 @@ std::string TfrmDouble::DocumentKeyText() const {
     TdmDouble* dm = DoubleModule();
     std::string key;
     if (!dm || !dm->cdsMain->Active()) return key;
+    TDataSet& head = approvalSource_ ? *approvalSource_ : static_cast<TDataSet&>(*dm->cdsMain);
     for (const std::string& name : KeyList(dm->KeyFields))
-        if (TField* f = dm->cdsMain->FindField(name)) key += (key.empty() ? "" : "-") + Trim(f->AsString());
+        if (TField* f = head.FindField(name)) key += (key.empty() ? "" : "-") + Trim(f->AsString());
     return key;
 }
 
 bool TfrmDouble::BuildApprovalRequest(int kind, bool askDate, Variant& request) {
     TdmDouble* dm = DoubleModule();
     if (!dm || !dm->cdsMain->Active()) return false;
-    TClientDataSet& head = *dm->cdsMain;
+    TDataSet& head = approvalSource_ ? *approvalSource_ : static_cast<TDataSet&>(*dm->cdsMain);
     const auto keys = KeyList(dm->KeyFields);
     std::string numberField;
     dm->GetNumberFieldName(numberField);
@@ -459,6 +460,7 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
     std::vector<std::string> refusals;
     bool ask = true;
     TfrmShowStatus* progress = nullptr;
+    TClientDataSet cursor;
     try {
         if (!rows.empty()) {
             progress = Construct<TfrmShowStatus>(this);
@@ -473,6 +475,10 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
                                  : GetLangText("TfrmDouble", "sBatchUnConfirm", true, GB("整批撤销审核")),
                 0, static_cast<int>(rows.size()));
             head.DisableControls();
+            // The documents are read through a cursor of their own: moving the window's
+            // cursor would run its scroll reactions (colours, counters) once per document.
+            cursor.CloneCursor(head, false);
+            approvalSource_ = &cursor;
         }
         for (const TBookmark& row : rows) {
             if (progress->Cancelled()) {
@@ -484,9 +490,10 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
                 counts.cancelled = true;
                 break;
             }
-            head.GotoBookmark(row);
-            TField* status = head.FindField(StatusField);
-            TField* sign = head.FindField(SignStatusField);
+            if (!cursor.BookmarkValid(row)) continue;
+            cursor.GotoBookmark(row);
+            TField* status = cursor.FindField(StatusField);
+            TField* sign = cursor.FindField(SignStatusField);
             const std::string s = status ? Trim(status->AsString()) : std::string();
             const bool eligible = status && (!sign || Trim(sign->AsString()) == "N") &&
                                   (kind == kApprove ? (s.empty() || s == "N") : s == "Y");
@@ -533,6 +540,7 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
             }
         }
     } catch (...) {
+        approvalSource_ = nullptr;
         head.EnableControls();
         if (progress) Free(progress);
         batchProgress_ = nullptr;
@@ -541,6 +549,8 @@ TfrmDouble::BatchCounts TfrmDouble::BatchApproval(int kind) {
         throw;
     }
     batchTxn_ = Variant();
+    approvalSource_ = nullptr;
+    if (cursor.Active()) cursor.Close();
     if (progress) {
         progress->CloseStatus();
         Free(progress);
