@@ -167,10 +167,8 @@ void TfrmDouble::GetTransactionComponent(Variant& pair) {
     GetTransactionClass(className);
     GetTransactionProgram(program);
     if (Brokers) {
-        const std::string links = Brokers->GetProgramLinks();
-        const auto semi = links.find(';');
-        const std::string first = Trim(links.substr(0, semi));
-        const std::string second = semi == std::string::npos ? std::string() : Trim(links.substr(semi + 1));
+        // The program's link texts, "class;program", replace what they name.
+        const std::string first = Trim(Brokers->LinkProgram1), second = Trim(Brokers->LinkProgram2);
         if (!first.empty()) className = first;
         if (!second.empty()) program = second;
     }
