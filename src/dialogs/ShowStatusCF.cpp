@@ -7,6 +7,8 @@
 #include "language/CodeConverter.h"
 #include "language/LanguageController.h"
 #include "platform/component/ClassBuilder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/UiClasses.h"
@@ -35,6 +37,9 @@ const TClassInfo& TfrmShowStatus::StaticClass() {
                                        .Field("Bevel1", &TfrmShowStatus::Bevel1)
                                        .Field("Label1", &TfrmShowStatus::Label1)
                                        .Field("StatusBar", &TfrmShowStatus::StatusBar)
+                                       .Field("btnCancel", &TfrmShowStatus::btnCancel)
+                                       .Method("btnCancelClick", &TfrmShowStatus::btnCancelClick)
+                                       .Method("FormKeyDown", &TfrmShowStatus::FormKeyDown)
                                        .Field("KlConverter", &TfrmShowStatus::KlConverter)
                                        .Field("LangController", &TfrmShowStatus::LangController)
                                        .Build();
@@ -46,6 +51,7 @@ TfrmShowStatus::TfrmShowStatus(TComponent* owner) : TForm(owner) {}
 void TfrmShowStatus::AfterConstruction() {
     TForm::AfterConstruction();
     if (LangController) LangController->ApplyClassChain(*this, &TForm::StaticClass());
+    if (btnCancel) cancelCaption_ = btnCancel->Caption();
 }
 
 void TfrmShowStatus::ShowStatus(const std::string& text, int minimum, int maximum) {
@@ -63,6 +69,20 @@ void TfrmShowStatus::Present(const std::string& text, int minimum, int maximum) 
     }
     SetCaption(text);
     Label1->SetCaption(text);
+    cancelled_ = false;
+    sinceEvents_.invalidate();
+    if (btnCancel) {
+        btnCancel->SetVisible(cancellable_);
+        if (KlConverter) {
+            TCodeConverter::ApplyFontRule(KlConverter->UIConvertMode(), *btnCancel->Font());
+            btnCancel->SetCaption(VarToStr(KlConverter->ToDisplay(Variant(cancelCaption_))));
+        }
+    }
+    // The button takes the bar's right end.
+    StatusBar->SetWidth(cancellable_ && btnCancel ? btnCancel->Left() - StatusBar->Left() - 8 : 460);
+    // While it can be cancelled the task lets events through: nothing but this window may
+    // take input meanwhile.
+    if (QWidget* w = Widget(); w && !Visible()) w->setWindowModality(cancellable_ ? Qt::ApplicationModal : Qt::NonModal);
     if (minimum != maximum || maximum != 0) {
         StatusBar->SetMinValue(minimum);
         StatusBar->SetMaxValue(maximum);
@@ -78,6 +98,12 @@ void TfrmShowStatus::Present(const std::string& text, int minimum, int maximum) 
 }
 
 void TfrmShowStatus::StepStatus() {
+    // A click on the cancel button or Esc arrives between the task's steps; a few times a
+    // second is quick enough for a hand and costs the task next to nothing.
+    if (cancellable_ && Visible() && (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= 40)) {
+        QApplication::processEvents();
+        sinceEvents_.restart();
+    }
     if (StatusBar->Progress() >= StatusBar->MaxValue()) return;
     const int before = StatusBar->PercentDone();
     StatusBar->AddProgress(1);
@@ -86,5 +112,16 @@ void TfrmShowStatus::StepStatus() {
 }
 
 void TfrmShowStatus::CloseStatus() { Close(); }
+
+void TfrmShowStatus::btnCancelClick(TObject*) {
+    if (cancellable_) cancelled_ = true;
+}
+
+void TfrmShowStatus::FormKeyDown(TObject*, Word& key, TShiftState) {
+    if (key == VK_ESCAPE && cancellable_) {
+        cancelled_ = true;
+        key = 0;
+    }
+}
 
 }  // namespace tv

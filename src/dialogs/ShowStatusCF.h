@@ -9,15 +9,21 @@
 //   status->CloseStatus();
 //   Free(status);
 //
+// A task that may stop halfway offers the cancel button (AllowCancel before ShowStatus): the
+// window then blocks input to the other windows, takes Esc or a click on the button between
+// steps, and the task asks Cancelled() before each item.
+//
 // The window takes its captions from the language package TfrmShowStatus.Lng of the user's
 // language when there is one.
 
+#include <QElapsedTimer>
 #include <string>
 
 #include "platform/ui/Form.h"
 
 namespace tv {
 
+class TButton;
 class TCodeConverter;
 class TGauge;
 class TKlLangController;
@@ -33,6 +39,7 @@ public:
     TPanel* Bevel1 = nullptr;
     TLabel* Label1 = nullptr;
     TGauge* StatusBar = nullptr;
+    TButton* btnCancel = nullptr;
     TCodeConverter* KlConverter = nullptr;
     TKlLangController* LangController = nullptr;
 
@@ -43,11 +50,22 @@ public:
     void ShowDisplayStatus(const std::string& text, int minimum, int maximum);
     void StepStatus();
     void CloseStatus();
+    // Offers the cancel button from the next ShowStatus on.
+    void AllowCancel(bool allow) { cancellable_ = allow; }
+    bool Cancelled() const noexcept { return cancelled_; }
+
+    void btnCancelClick(TObject* sender);
+    void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
 
     void AfterConstruction() override;
 
 private:
     void Present(const std::string& text, int minimum, int maximum);
+
+    bool cancellable_ = false;
+    bool cancelled_ = false;
+    std::string cancelCaption_;
+    QElapsedTimer sinceEvents_;  // as the resource or the language package has it
 };
 
 }  // namespace tv

@@ -48,7 +48,10 @@ std::vector<std::string> KeyNames(const std::string& list) {
 
 const TClassInfo& TfrmDouble::StaticClass() {
     using T = TfrmDouble;
-    static const TClassInfo info = ClassBuilder<T>("TfrmDouble", &TfrmSingle::StaticClass())
+    static const TClassInfo info = [] {
+        ClassBuilder<T> b("TfrmDouble", &TfrmSingle::StaticClass());
+        AddApprovalMembers(b);
+        return b
                                        .Resource(res::DoubleCF)
                                        .Field("sprBody", &T::sprBody)
                                        .Field("pgBody", &T::pgBody)
@@ -67,6 +70,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
                                        .Method("FormKeyDown", &T::FormKeyDown)
                                        .Method("FormKeyPress", &T::FormKeyPress)
                                        .Build();
+    }();
     return info;
 }
 
@@ -137,6 +141,7 @@ void TfrmDouble::UpdateCommandState() {
     const std::string s = status ? Trim(status->AsString()) : std::string();
     if (s == "Y" || s == "U" || s == "V")
         for (TComponent* c : std::initializer_list<TComponent*>{static_cast<TComponent*>(btnEdit), miEdit, btnDelete, miDelete}) SetEnabledOf(c, false);
+    ShowApprovalState();
     if (btnAttach)
         btnAttach->SetEnabled(AttachmentsAllowed && ((miLast != nullptr && miLast->Enabled()) || GetFormMode() == fmEdit));
     ShowAttachmentMark();
@@ -305,6 +310,8 @@ bool TfrmDouble::DoSave() {
                 if (dm->IsAutoNumber && number && !NewNumber.empty() && NewNumber != NumberBeforeSave)
                     Brokers->ShowCodedMessage("I", "000006", {number->DisplayLabel(), NewNumber});
             }
+            // A document type that approves on saving: no date question.
+            if (AutoConfirm == 1 && CanConfirm) ChangeApproval(kApprove, false);
             if (PrintAfterSave) {
                 PrintPreview = false;
                 DoPrint();
@@ -504,6 +511,7 @@ void TfrmDouble::PrepareFields() {
     AttachmentsAllowed = true;
     LoadAttachmentKeys();
     EmptyBodyRule = StrToIntDef(Trim(Brokers->GetServerValue("FLOWKIND")), EmptyBodyRule);
+    PrepareApproval();
     pgHeadChange(pgHead);
 }
 

@@ -14,10 +14,17 @@
 
 #include "data/DoubleCD.h"
 #include "forms/SingleCF.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/SpeedButton.h"
+#include "platform/ui/ToolBar.h"
 
 namespace tv {
 
+class TImage;
+class TKLConfirmDateForm;
 class TPanel;
+class TSocketConnection;
+class TfrmShowStatus;
 
 class TfrmDouble : public TfrmSingle {
 public:
@@ -118,6 +125,105 @@ protected:
 
 private:
     std::set<std::string> attachmentKeys_;
+
+public:
+    // --- approval, void and batch approval (DoubleCFApproval.cpp) ---
+    // Kinds of ChangeApproval.
+    static constexpr int kCancelVoid = 0, kVoid = 1, kCancelApproval = 2, kApprove = 3;
+
+    TToolButton *btnConfirm = nullptr, *btnUnConfirm = nullptr, *btnInvalid = nullptr;
+    TMenuItem *miConfirm = nullptr, *miUnConfirm = nullptr, *miInvalid = nullptr, *miBBConfirm = nullptr,
+              *miBBCancelConfirm = nullptr;
+    TImage* ImgConfirm = nullptr;
+    std::string ApprovalDateField = "TK011";
+    std::string BodyStatusField = "TL014";
+    std::string SignStatusField = "TK008";
+    int LastApprovalKind = -1;
+    bool BatchRunning = false;
+
+    // Approve (3) or cancel the approval (2) through the transaction manager, void (1) or
+    // cancel the void (0) written here; askDate asks for the approval date. False when nothing
+    // was changed because a check, the server or the save refused it.
+    virtual bool ChangeApproval(int kind, bool askDate);
+    virtual void AfterApprovalOk(int kind, const Variant& request, const Variant& result);
+    virtual void AfterApprovalFailed(int kind, const Variant& request, const Variant& result);
+    // Builds the request and has the transaction manager carry it out; false without a server
+    // call when the request was refused (refused is then true).
+    virtual bool RunApproval(int kind, bool askDate, Variant& request, Variant& result, bool& refused);
+    // result: [ErrorCode, ResultDesc, ErrorDescript] on failure, element 2 ReturnSeq on success.
+    virtual bool CallTransactionManager(const Variant& request, Variant& result);
+    virtual void GetTransactionComponent(Variant& pair);
+    virtual bool AcceptApprovalDate(const std::string& date);
+    virtual bool BuildApprovalRequest(int kind, bool askDate, Variant& request);
+    virtual void GetTransactionClass(std::string& name) { name = "TxnCoord.TxnManager"; }
+    virtual void GetTransactionProgram(std::string& name);
+
+    // Commands and the approval picture by the current document's status and the rights.
+    void ShowApprovalState();
+    void PlaceApprovalImage();
+    // The approval buttons' pictures and the stamp's place, once the fields are set up.
+    void PrepareApproval();
+    // The stamp the picture shows ("CONFIRM", "INVALID_ENG", ...), empty for none.
+    const std::string& ShownApprovalStamp() const noexcept { return shownStamp_; }
+    // Approves (3) or cancels the approval (2) of every selected document, each on its own;
+    // the summary names each refused document with the reason. The counts of the last run:
+    struct BatchCounts {
+        int total = 0, done = 0, errors = 0, failed = 0;
+        bool cancelled = false;
+        std::string summary;
+    };
+    BatchCounts BatchApproval(int kind);
+    const BatchCounts& LastBatch() const noexcept { return lastBatch_; }
+    // The progress window while a batch runs, else nullptr.
+    TfrmShowStatus* BatchProgress() const noexcept { return batchProgress_; }
+    // The approval date dialog, once it was needed.
+    TKLConfirmDateForm* ConfirmDateDialog() const noexcept { return confirmDate_; }
+    void UpdateBatchMenu() override;
+    // Moving through the selected documents during a batch refreshes nothing on screen; the
+    // window catches up when the batch is done.
+    void RecordChanged() override;
+
+    void miConfirmClick(TObject* sender);
+    void miUnConfirmClick(TObject* sender);
+    void miInvalidClick(TObject* sender);
+    void miBBConfirmClick(TObject* sender);
+    void miBBCancelConfirmClick(TObject* sender);
+
+    template <class Builder>
+    static void AddApprovalMembers(Builder& b) {
+        using T = TfrmDouble;
+        b.Field("btnConfirm", &T::btnConfirm)
+            .Field("btnUnConfirm", &T::btnUnConfirm)
+            .Field("btnInvalid", &T::btnInvalid)
+            .Field("miConfirm", &T::miConfirm)
+            .Field("miUnConfirm", &T::miUnConfirm)
+            .Field("miInvalid", &T::miInvalid)
+            .Field("miBBConfirm", &T::miBBConfirm)
+            .Field("miBBCancelConfirm", &T::miBBCancelConfirm)
+            .Field("ImgConfirm", &T::ImgConfirm)
+            .Method("miConfirmClick", &T::miConfirmClick)
+            .Method("miUnConfirmClick", &T::miUnConfirmClick)
+            .Method("miInvalidClick", &T::miInvalidClick)
+            .Method("miBBConfirmClick", &T::miBBConfirmClick)
+            .Method("miBBCancelConfirmClick", &T::miBBCancelConfirmClick);
+    }
+
+private:
+    // Whether the current document's status and the user's rights allow kind now.
+    bool ApprovalAllowed(int kind) const;
+    bool WriteVoid(int kind);
+    // Shows the server's answer; false when it was an error that ends the command.
+    bool ShowApprovalAnswer(bool ok, const Variant& result);
+    Variant TransactionObject();
+    std::string DocumentKeyText() const;
+
+    TKLConfirmDateForm* confirmDate_ = nullptr;
+    TfrmShowStatus* batchProgress_ = nullptr;
+    TSocketConnection* txnConnection_ = nullptr;
+    Variant batchTxn_;  // the transaction manager of the batch running
+    TDataSet* approvalSource_ = nullptr;  // the batch's own cursor; else cdsMain
+    BatchCounts lastBatch_;
+    std::string shownStamp_;
 };
 
 }  // namespace tv

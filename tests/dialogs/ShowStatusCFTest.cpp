@@ -14,7 +14,9 @@
 #include "dialogs/ShowStatusCF.h"
 #include "language/CodeConverter.h"
 #include "platform/text/CodePage.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SendInput.h"
 #include "platform/ui/ScriptedModalService.h"
 
 namespace tv {
@@ -99,6 +101,39 @@ TEST_F(ShowStatusTest, RangesAndSteps) {
     EXPECT_EQ(f->StatusBar->Progress(), 5);
     f->CloseStatus();
     EXPECT_FALSE(f->Visible());
+}
+
+// A task that may stop offers the cancel button; a click or Esc between steps stops it. One
+// that may not offers neither.
+TEST_F(ShowStatusTest, CancelWhereTheTaskAllowsIt) {
+    auto* f = Create();
+    f->ShowStatus(GB("整批审核"), 0, 10);
+    EXPECT_FALSE(f->btnCancel->Visible());
+    SendKey(*f, VK_ESCAPE);
+    f->StepStatus();
+    EXPECT_FALSE(f->Cancelled());
+    f->CloseStatus();
+
+    for (bool byKey : {false, true}) {
+        f->AllowCancel(true);
+        f->ShowStatus(GB("整批审核"), 0, 10);
+        ASSERT_TRUE(f->btnCancel->Visible());
+        EXPECT_LT(f->StatusBar->Left() + f->StatusBar->Width(), f->btnCancel->Left());
+        f->StepStatus();
+        EXPECT_FALSE(f->Cancelled());
+        f->Widget()->activateWindow();
+        QApplication::processEvents();
+        if (byKey) SendKey(*f, VK_ESCAPE);
+        else SendClick(*f->btnCancel, mbLeft, {}, 5, 5);
+        f->StepStatus();
+        EXPECT_TRUE(f->Cancelled()) << byKey;
+        EXPECT_EQ(f->StatusBar->Progress(), 2);
+        f->CloseStatus();
+        // Shown again, the new task starts uncancelled.
+        f->ShowStatus(GB("整批审核"), 0, 10);
+        EXPECT_FALSE(f->Cancelled());
+        f->CloseStatus();
+    }
 }
 
 TEST_F(ShowStatusTest, PicturesInEachCodePage) {

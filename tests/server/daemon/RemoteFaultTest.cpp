@@ -398,6 +398,78 @@ TEST_P(RemoteFaultTest, CheckOutServesTheSessionsCompanyOnly) {
               std::string("demo\0doc\xff", 10));
 }
 
+// A batch of approvals, one transaction each, with the daemon killed halfway: every document is
+// either approved with its equipment moved on, or untouched with its equipment where it was.
+TEST_P(RemoteFaultTest, DaemonKilledDuringABatchApprovalLeavesEachDocumentWholeOrUntouched) {
+    constexpr int kDocuments = 300;
+    std::vector<SqlParams> equipment, headers, lines;
+    for (int i = 1; i <= kDocuments; ++i) {
+        char no[16];
+        std::snprintf(no, sizeof no, "2025K%06d", i);
+        const std::string eq = std::string("EQK-") + (no + 5);
+        equipment.push_back({Variant(eq)});
+        headers.push_back({Variant(std::string(no))});
+        lines.push_back({Variant(std::string(no)), Variant(eq)});
+    }
+    {
+        Transaction tx(*db);
+        db->ExecMany("INSERT INTO $$EQTMJ (MJ001, MJ002, MJ003, MJ005, MJ006, MJ020, MJ021, MJ022, MJ023) VALUES"
+                     " ('P1', ?, 'fault', 'C01', 'D01', 8, 'HR', 0, '')",
+                     equipment);
+        db->ExecMany("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, TK005, TK006, TK007, TK008, TK010, TK011, COMPANY,"
+                     " CREATOR, USR_GROUP, CREATE_DATE, FLAG) VALUES ('R501', ?, '20250101', 'N', '', 0, 0, 'N', 'E001',"
+                     " '20250101', 'DEMO', 'admin', 'ADMIN', '20250101', 1)",
+                     headers);
+        db->ExecMany("INSERT INTO $$EQTTL (TL001, TL002, TL003, TL004, TL005, TL006, TL007, TL008, TL009, TL010, TL011,"
+                     " TL014, TL027, COMPANY, CREATOR, FLAG) VALUES ('R501', ?, '0001', ?, 'fault', '', '20250101080000000',"
+                     " 5, 0, 5, 'HR', 'N', 'D01', 'DEMO', 'admin', 1)",
+                     lines);
+        tx.Commit();
+    }
+    StartDaemon();
+    const Variant pair = Variant::ArrayOf({Variant("TxnCoord.TxnManager"), Variant("RVMI32")});
+    Variant txn = Session("admin", "TxnCoordC.Class1");
+    std::atomic<int> answered{0};
+    std::atomic<bool> lost{false};
+    std::thread batch([&] {
+        for (const SqlParams& h : headers) {
+            const Variant p = Variant::ArrayOf({Variant(""), Variant("N"), Variant("DO"), Variant("R501"), h[0], Variant(1),
+                                                Variant(""), Variant("20250101"), Variant("RVMI32")});
+            try {
+                txn.Call("DoIt2", {Variant::ArrayOf({Variant("TXNRVMI32"), Variant("DEMO"), Variant("S"), Variant("admin"),
+                                                     Variant(""), p, Variant("936"), Variant("936"), Variant(false),
+                                                     Variant()}),
+                                   pair});
+                ++answered;
+            } catch (const std::exception&) {
+                lost = true;
+                return;
+            }
+        }
+    });
+    for (int i = 0; i < 400 && answered < 20; ++i) std::this_thread::sleep_for(5ms);
+    StopDaemon(SIGKILL);
+    batch.join();
+    ASSERT_TRUE(lost) << "the batch ended before the daemon was killed";
+    int approved = 0;
+    for (const auto& row : db->Query("SELECT TK004, TK005, MJ022, MJ023, TL014 FROM $$EQTTK JOIN $$EQTTL ON TL001 = TK001"
+                                     " AND TL002 = TK002 JOIN $$EQTMJ ON MJ002 = TL004 WHERE TK002 LIKE '2025K%'")
+                               .rows) {
+        std::string s;
+        for (const auto& v : row) s += VarToStr(v) + "|";
+        if (VarToStr(row[0]) == "Y") {
+            ++approved;
+            EXPECT_EQ(s, "Y|admin|5|20250101080000000|Y|");
+        } else {
+            EXPECT_EQ(s, "N||0||N|");
+        }
+    }
+    // Whatever the client was told is what the database holds.
+    EXPECT_GE(approved, answered.load());
+    EXPECT_LE(approved, answered.load() + 1);
+    EXPECT_LT(approved, kDocuments);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteFaultTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
 
 }  // namespace
