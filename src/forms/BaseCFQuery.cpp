@@ -30,7 +30,7 @@ void TfrmBase::CreateSearchDialog() {
     texts->SearchedTextNotFound = Gb("\"%s\"没有找到");
     texts->Captions = {{"btnClose", Gb("关闭(&O)")},     {"btnNext", Gb("下一个(&N)")},   {"chkCase", Gb("区分大小写(&C)")},
                        {"chkWholeWords", Gb("全字匹配(&W)")}, {"grpDirection", Gb("方向")},      {"grpFields", Gb("字段(&S)")},
-                       {"grpOptions", Gb("选项")},          {"grpOrigin", Gb("区域")},        {"lblSearchText", Gb("查找的值(&T)")},
+                       {"grpOptions", Gb("选项")},          {"grpOrigin", Gb("区域")},        {"lblSearchText", Gb("查找的值")},
                        {"rbBackward", Gb("向上(&B)")},       {"rbForward", Gb("向下(&D)")},     {"rbCursor", Gb("从当前位置查找(&F)")},
                        {"rbBeginning", Gb("从头开始查找(&E)")}};
     auto* search = new TklSearchDialog(this);

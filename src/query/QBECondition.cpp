@@ -236,16 +236,18 @@ std::string FreeCondition(const TFreeCondition& c, const TQBEContext& context) {
 std::string CombinedCondition(const std::string& headCondition, const std::string& bodyCondition, const TBodyFilter& f) {
     if (Trim(bodyCondition).empty()) return headCondition;
     const std::vector<std::string> keys = SplitString(f.KeyFields, ','), bodyKeys = SplitString(f.BodyKeyFields, ',');
-    std::string links;
+    std::string head, lines;
     for (std::size_t i = 0; i < keys.size() && i < bodyKeys.size(); ++i) {
         if (Trim(keys[i]).empty()) continue;
-        links += " (" + (f.MainTable.empty() ? "" : f.MainTable + ".") + Trim(keys[i]) + "=" +
-                 (f.BodyTable.empty() ? "" : f.BodyTable + ".") + Trim(bodyKeys[i]) + ") and ";
+        head += (head.empty() ? "" : ",") + (f.MainTable.empty() ? "" : f.MainTable + ".") + Trim(keys[i]);
+        lines += (lines.empty() ? "" : ",") + (f.BodyTable.empty() ? "" : f.BodyTable + ".") + Trim(bodyKeys[i]);
     }
-    // One line is enough: exists stops at the first, where counting would read them all.
-    const std::string sub = " select 1 FROM $$" + f.BodyTable + " " + f.BodyTable + f.BodyJoin + " where" + links +
-                            " ( " + Trim(bodyCondition) + " ) ";
-    return (Trim(headCondition).empty() ? std::string() : "(" + Trim(headCondition) + ") and ") + " exists (" + sub + ") ";
+    // The documents whose keys are among the keys of the lines that meet the condition: the
+    // lines are read once, by an index of what the condition names where there is one.
+    const std::string sub = " select " + lines + " FROM $$" + f.BodyTable + " " + f.BodyTable + f.BodyJoin +
+                            " where ( " + Trim(bodyCondition) + " ) ";
+    return (Trim(headCondition).empty() ? std::string() : "(" + Trim(headCondition) + ") and ") + " (" + head +
+           ") in (" + sub + ") ";
 }
 
 std::string OrderText(const std::vector<std::pair<std::string, bool>>& items, const std::string& selectList,

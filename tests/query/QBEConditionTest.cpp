@@ -88,8 +88,8 @@ TEST(QBEConditionTest, FreeConditionsBodyFilterAndOrder) {
     EXPECT_EQ(CombinedCondition("", "", f), "");
     EXPECT_EQ(CombinedCondition("(a = 1)", "  ", f), "(a = 1)");
     EXPECT_EQ(CombinedCondition("(a = 1)", "EQTTL.TL004 = 'EQ-1'", f),
-              "((a = 1)) and  exists ( select 1 FROM $$EQTTL EQTTL LEFT JOIN $$CMSMV CMSMV ON CMSMV.MV001 = EQTTL.TL012"
-              " where (EQTTK.TK001=EQTTL.TL001) and  (EQTTK.TK002=EQTTL.TL002) and  ( EQTTL.TL004 = 'EQ-1' ) ) ");
+              "((a = 1)) and  (EQTTK.TK001,EQTTK.TK002) in ( select EQTTL.TL001,EQTTL.TL002 FROM $$EQTTL EQTTL"
+              " LEFT JOIN $$CMSMV CMSMV ON CMSMV.MV001 = EQTTL.TL012 where ( EQTTL.TL004 = 'EQ-1' ) ) ");
     EXPECT_EQ(OrderText({{"TK003", true}, {"CMSMQ.MQ002", false}}, "EQTTK.*, CMSMQ.MQ002 TK001C", "EQTTK"),
               "EQTTK.TK003 desc,CMSMQ.MQ002 asc");
     EXPECT_TRUE(IsWholeWordIn("TK001", "a,TK001 b"));
