@@ -33,6 +33,7 @@ using tv::Variant;
 constexpr int kDocuments = 100000;
 constexpr int kLinesPerDocument = 10;
 constexpr int kTopRow = 500;
+const int kPacket = std::getenv("TV_BENCH_PACKET") ? std::atoi(std::getenv("TV_BENCH_PACKET")) : 100;
 
 fs::path g_dir;
 
@@ -179,13 +180,13 @@ long FetchPackets(const Variant& server, const std::string& condition) {
     d->Invoke("AS_DataRequest", tv::InvokeKind::Method, request);
     long records = 0;
     for (int options = tv::grReset;; options = 0) {
-        std::vector<Variant> args{Variant("pvdMain"), Variant(100), Variant(0), Variant(options), Variant(""), Variant(),
+        std::vector<Variant> args{Variant("pvdMain"), Variant(kPacket), Variant(0), Variant(options), Variant(""), Variant(),
                                   Variant()};
         const Variant packet = d->Invoke("AS_GetRecords", tv::InvokeKind::Method, args);
         const int got = args[2].AsInteger();
         records += got;
         benchmark::DoNotOptimize(packet);
-        if (got < 100) break;
+        if (got < kPacket) break;
     }
     return records;
 }
@@ -297,6 +298,7 @@ int main(int argc, char** argv) {
         double o = 1e30, r = 1e30;
         for (int i = 0; i < (only ? kRounds * 20 : kRounds); ++i) {
             o = std::min(o, Seconds([&] { benchmark::DoNotOptimize(FetchPackets(server, q.condition)); }));
+            if (std::getenv("TV_BENCH_OURS_ONLY")) continue;
             r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(RawOneStatement(db, q.where)); }));
             r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(RawTwoStatements(db, q.where)); }));
         }
