@@ -99,6 +99,52 @@ TEST_P(QueryFormTest, GridRowsFindTheDocumentsExactly) {
     }
 }
 
+TEST_P(QueryFormTest, GridKeysAddDropAndDeleteRows) {
+    TfrmTestBrowse* f = OpenForm();
+    dialogs.AnswerForm([&](TForm& form) {
+        auto& q = static_cast<TQBEForm&>(form);
+        Activate(form);
+        TConditionGrid& g = *q.sg1;
+        // The key fields fill the first rows, the cursor in the first value.
+        ASSERT_EQ(g.RowCount(), 2);
+        EXPECT_EQ(g.Cell(0, 0), G("单别"));
+        EXPECT_EQ(g.CurrentColumn(), TConditionGrid::colValue);
+        // Down on the last row that names a field adds one with the first operator and AND.
+        g.SetCurrentCell(1, 1);
+        SendKey(g, VK_DOWN);
+        ASSERT_EQ(g.RowCount(), 3);
+        EXPECT_EQ(g.CurrentRow(), 2);
+        EXPECT_EQ(g.Cell(2, 1), DefaultQBEOperators()[0].Caption);
+        EXPECT_EQ(g.Cell(2, 3), "AND");
+        // Down again drops the row without a field instead of adding another.
+        SendKey(g, VK_DOWN);
+        EXPECT_EQ(g.RowCount(), 2);
+        // Ctrl+Delete deletes the current row; on the only row it empties it.
+        g.SetCurrentCell(1, 2);
+        SendKey(g, VK_DELETE, {ssCtrl});
+        ASSERT_EQ(g.RowCount(), 1);
+        SendKey(g, VK_DELETE, {ssCtrl});
+        EXPECT_EQ(g.RowCount(), 1);
+        EXPECT_EQ(g.Cell(0, 0), "");
+        // Two rows without a field and Down: one row is left, empty, and none is added.
+        g.AppendRow();
+        g.SetCurrentCell(1, 0);
+        SendKey(g, VK_DOWN);
+        EXPECT_EQ(g.RowCount(), 1);
+        EXPECT_EQ(g.Cell(0, 1), "");
+        // Enter on the logic cell of a complete row starts the next row.
+        Pick(g, 0, 0, FieldIndex(g, G("备注")));
+        g.SetCurrentCell(0, 3);
+        SendKey(g, VK_RETURN);
+        EXPECT_EQ(g.RowCount(), 2);
+        EXPECT_EQ(g.CurrentRow(), 1);
+        EXPECT_EQ(g.CurrentColumn(), 0);
+        SendKey(g, VK_ESCAPE);
+    });
+    EXPECT_TRUE(f->DoQuery());
+    EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
 TEST_P(QueryFormTest, ARefusedConditionKeepsTheWindowOpenWithTheConditionAsTyped) {
     TfrmTestBrowse* f = OpenForm();
     const std::size_t before = Numbers(f).size();
