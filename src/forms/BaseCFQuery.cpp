@@ -69,7 +69,9 @@ TQBEForm* TfrmBase::QueryForm() {
         qbe_->SetModule(*dm);
     }
     if (dm->cdsMain && !dm->cdsMain->Active()) RunQuery(*dm->cdsMain, "1=2", dm->KeyFields);
-    qbe_->SetMainSource(dm->cdsMain, Trim(Brokers->GetServerValue("M11_TABLE")), SqlType != 0, dm->MainSelectColumns,
+    // Both back ends honour the row limit and read the body filter alike (its text is portable),
+    // so neither depends on the server's dialect here.
+    qbe_->SetMainSource(dm->cdsMain, Trim(Brokers->GetServerValue("M11_TABLE")), false, dm->MainSelectColumns,
                         dm->KeyFields);
     if (auto* dd = dynamic_cast<TdmDouble*>(dm); dd && dd->cdsBody1)
         qbe_->SetBodySource(dd->cdsBody1, Trim(Brokers->GetServerValue("D11_TABLE")), dm->DetailJoin,
@@ -86,7 +88,7 @@ std::string TfrmBase::QueryOrSayWhy(const std::string& condition, const std::str
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string why;
     try {
-        if (SqlType == 0 && qbe_ && dm->AppServer.IsObject()) dm->AppServer.Call("SetTopRow", {Variant(qbe_->GetTopRow())});
+        if (qbe_ && dm->AppServer.IsObject()) dm->AppServer.Call("SetTopRow", {Variant(qbe_->GetTopRow())});
         ds.Close();
         const std::string gb = GetUICodePage() == "950" && KlConverter ? KlConverter->BIG5ToGBText(adjusted) : adjusted;
         ds.DataRequest(VarArrayOf({gb, order}));

@@ -145,6 +145,23 @@ TEST_P(QueryFormTest, GridKeysAddDropAndDeleteRows) {
     EXPECT_EQ(dialogs.Pending(), 0u);
 }
 
+TEST_P(QueryFormTest, TheRowLimitCapsTheDocumentsRead) {
+    AddDocuments();
+    TfrmTestBrowse* f = OpenForm();
+    for (const auto& [limit, want] : std::vector<std::pair<std::string, std::size_t>>{{"3", 3}, {"x", 7}}) {
+        dialogs.AnswerForm([&](TForm& form) {
+            auto& q = static_cast<TQBEForm&>(form);
+            Activate(form);
+            q.cboTopRow->SetFocus();
+            q.cboTopRow->SetText("");
+            SendChars(*q.cboTopRow, limit);
+            SendClick(*q.btnOK, mbLeft, {}, 5, 5);
+        });
+        ASSERT_TRUE(f->DoQuery());
+        EXPECT_EQ(Numbers(f).size(), want) << limit;  // a limit that is no number reads as 500
+    }
+}
+
 TEST_P(QueryFormTest, ARefusedConditionKeepsTheWindowOpenWithTheConditionAsTyped) {
     TfrmTestBrowse* f = OpenForm();
     const std::size_t before = Numbers(f).size();
