@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     Variant server = Connect();
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2((g_dir / "DEMO.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-    constexpr int kRounds = 7;
+    constexpr int kRounds = 15;
     int failed = 0;
     // TV_BENCH_ONLY=<n> compares query n alone, many times (for profiling).
     const char* only = std::getenv("TV_BENCH_ONLY");
@@ -307,6 +307,7 @@ int main(int argc, char** argv) {
     }
     sqlite3_close(db);
     std::error_code ec;
-    fs::remove_all(g_dir, ec);
+    if (!std::getenv("TV_BENCH_KEEP")) fs::remove_all(g_dir, ec);
+    else std::printf("kept %s\n", g_dir.c_str());
     return failed ? 1 : 0;
 }
