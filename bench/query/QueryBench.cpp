@@ -3,15 +3,19 @@
 // and every packet fetched through the automation interface, against the same selection in
 // hand-written SQL on the same database file (headers with their names, then their lines).
 // Both read at most 500 documents (the query form's default row limit) in key order.
+// With TV_BENCH_BACKEND=postgres (and TV_PG_TEST_DSN) the same runs on a scratch PostgreSQL
+// database, the reference through libpq.
 // Prints "ratio=<ours/hand-written>" per query from interleaved best-of-N timings in thread
 // CPU time plus the server's share (the machine is shared).
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -23,6 +27,7 @@
 #include "platform/text/CodePage.h"
 #include "query/QBECondition.h"
 #include "schema/DemoData.h"
+#include "storage/PostgresStorage.h"
 #include "storage/SqliteStorage.h"
 
 namespace {
@@ -251,12 +256,159 @@ long RawOneStatement(sqlite3* db, const std::string& where) {
     return headersRead;
 }
 
+// Thread CPU time on SQLite (the database works in this thread); wall time on PostgreSQL, whose
+// work happens in the server's processes.
+bool g_wallClock = false;
+
 double Seconds(const std::function<void()>& f) {
     timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const clockid_t clock = g_wallClock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID;
+    clock_gettime(clock, &start);
     f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    clock_gettime(clock, &end);
     return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+
+// --- PostgreSQL ---
+
+std::string g_pgName, g_pgDsn;
+
+void PgCheck(PGresult* r, PGconn* c, const char* what) {
+    const auto st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_COPY_IN) {
+        const std::string msg = std::string(what) + ": " + PQerrorMessage(c);
+        PQclear(r);
+        throw std::runtime_error(msg);
+    }
+}
+
+void CopyRows(PGconn* c, const std::string& copy, const std::function<void(std::string&)>& fill) {
+    PGresult* r = PQexec(c, copy.c_str());
+    PgCheck(r, c, "copy");
+    PQclear(r);
+    std::string buf;
+    fill(buf);
+    if (PQputCopyData(c, buf.data(), static_cast<int>(buf.size())) != 1 || PQputCopyEnd(c, nullptr) != 1)
+        throw std::runtime_error(PQerrorMessage(c));
+    r = PQgetResult(c);
+    PgCheck(r, c, "copy end");
+    PQclear(r);
+}
+
+void BuildPostgres() {
+    const char* base = std::getenv("TV_PG_TEST_DSN");
+    if (!base) throw std::runtime_error("TV_PG_TEST_DSN is not set");
+    std::random_device rd;
+    g_pgName = "tvb_" + std::to_string(rd());
+    tv::PostgresStorage::ExecMaintenance(base, "CREATE DATABASE " + g_pgName);
+    g_pgDsn = std::string(base) + " dbname=" + g_pgName;
+    {
+        auto db = tv::PostgresStorage::Open(g_pgDsn);
+        tv::LoadDemoData(*db);
+        tv::CodePageScope utf8(*db, tv::kUtf8CodePage);
+        db->Exec("UPDATE KLBMA SET MA005 = 'bench-login-enabled' WHERE MA001 = 'admin'");
+    }
+    PGconn* c = PQconnectdb(g_pgDsn.c_str());
+    if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
+    const char* types[] = {"R501", "R502"};
+    const char* status[] = {"N", "Y", "V"};
+    char no[16], eq[16];
+    CopyRows(c, "COPY demo.eqttk (tk001, tk002, tk003, tk004, tk005, tk006, tk007, tk008, tk009, tk010, tk011, company,"
+                " creator, usr_group, create_date, flag) FROM STDIN",
+             [&](std::string& b) {
+                 for (int d = 1; d <= kDocuments; ++d) {
+                     std::snprintf(no, sizeof no, "2023%07d", d);
+                     const std::string date = DocDate(d);
+                     char remark[48];
+                     std::snprintf(remark, sizeof remark, "批量单据 %06d", d);
+                     b += std::string(types[d % 2]) + "\t" + no + "\t" + date + "\t" + status[d % 3] + "\t\t0\t0\tN\t" + remark +
+                          "\tE001\t" + date + "\tDEMO\tadmin\tADMIN\t" + date + "\t1\n";
+                 }
+             });
+    CopyRows(c, "COPY demo.eqttl (tl001, tl002, tl003, tl004, tl005, tl006, tl007, tl008, tl009, tl010, tl011, tl012, tl013,"
+                " tl014, tl027, company, creator, usr_group, create_date, flag) FROM STDIN",
+             [&](std::string& b) {
+                 char line[8];
+                 for (int d = 1; d <= kDocuments; ++d) {
+                     std::snprintf(no, sizeof no, "2023%07d", d);
+                     for (int i = 1; i <= kLinesPerDocument; ++i) {
+                         std::snprintf(line, sizeof line, "%04d", i);
+                         std::snprintf(eq, sizeof eq, "EQ-%04d", (d * 7 + i * 131) % 2000);
+                         const int v = (d * 13 + i * 17) % 10000;
+                         b += std::string(types[d % 2]) + "\t" + no + "\t" + line + "\t" + eq +
+                              "\t叉车\t20230201080000000\t20230301080000000\t" + std::to_string(v) + "\t3400\t" +
+                              std::to_string(3400 + v) + "\tKM\tE001\t定期记录\t" + status[d % 3] +
+                              "\tD02\tDEMO\tadmin\tADMIN\t20230301\t1\n";
+                     }
+                 }
+             });
+    // Statistics, as the server's autovacuum would have them after such a load.
+    PGresult* r = PQexec(c, "ANALYZE");
+    PgCheck(r, c, "analyze");
+    PQclear(r);
+    PQfinish(c);
+    g_dir = fs::temp_directory_path() / ("tv-bench-query-pg-" + std::to_string(rd()));
+    fs::create_directories(g_dir);
+    std::ofstream(g_dir / "VeltraneS.ini") << "[DBE Setting]\nMainDBType=POSTGRESQL\nMainConnectString=" << g_pgDsn << "\n";
+    setenv("TV_SERVER_INI", (g_dir / "VeltraneS.ini").c_str(), 1);
+    setenv("TV_DATA_DIR", g_dir.c_str(), 1);
+    setenv("TV_AUTOMATION_REGISTRY", TV_AUTOMATION_INI, 1);
+}
+
+long PgRun(PGconn* c, const std::string& sql, bool countKeys) {
+    PGresult* r = PQexec(c, sql.c_str());
+    PgCheck(r, c, "select");
+    const int rows = PQntuples(r), cols = PQnfields(r);
+    std::string sink, last;
+    long keys = 0;
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < cols; ++k) sink.assign(PQgetvalue(r, i, k), static_cast<std::size_t>(PQgetlength(r, i, k)));
+        if (countKeys) {
+            std::string key = std::string(PQgetvalue(r, i, 0)) + PQgetvalue(r, i, 1);
+            if (key != last) ++keys;
+            last = std::move(key);
+        }
+    }
+    PQclear(r);
+    return keys;
+}
+
+std::string PgWhere(std::string where) {
+    for (const char* t : {"EQTTK", "EQTTL"}) {
+        std::size_t at = 0;
+        const std::string from = std::string("FROM ") + t;
+        while ((at = where.find(from, at)) != std::string::npos) {
+            where.replace(at, from.size(), std::string("FROM demo.") + t);
+            at += from.size();
+        }
+    }
+    return where;
+}
+
+long PgOneStatement(PGconn* c, const std::string& where) {
+    return PgRun(c,
+                 "SELECT h.*, CMSMQ.MQ002, CMSMV.MV002, EQTTL.* FROM (SELECT * FROM demo.EQTTK EQTTK WHERE " +
+                     PgWhere(where) + " ORDER BY EQTTK.TK001, EQTTK.TK002 LIMIT " + std::to_string(kTopRow) +
+                     ") h LEFT JOIN demo.CMSMQ CMSMQ ON CMSMQ.MQ001 = h.TK001 LEFT JOIN demo.CMSMV CMSMV ON CMSMV.MV001 = h.TK010"
+                     " LEFT JOIN demo.EQTTL EQTTL ON EQTTL.TL001 = h.TK001 AND EQTTL.TL002 = h.TK002"
+                     " ORDER BY h.TK001, h.TK002, EQTTL.TL003",
+                 true);
+}
+
+long PgTwoStatements(PGconn* c, const std::string& where) {
+    const std::string w = PgWhere(where);
+    const std::string top = " ORDER BY EQTTK.TK001, EQTTK.TK002 LIMIT " + std::to_string(kTopRow);
+    const long n = PgRun(c,
+                         "SELECT EQTTK.*, CMSMQ.MQ002, CMSMV.MV002 FROM demo.EQTTK EQTTK LEFT JOIN demo.CMSMQ CMSMQ ON"
+                         " CMSMQ.MQ001 = EQTTK.TK001 LEFT JOIN demo.CMSMV CMSMV ON CMSMV.MV001 = EQTTK.TK010 WHERE " +
+                             w + top,
+                         true);
+    PgRun(c,
+          "SELECT EQTTL.* FROM demo.EQTTL EQTTL WHERE (TL001, TL002) IN (SELECT TK001, TK002 FROM demo.EQTTK EQTTK WHERE " + w +
+              top + ") ORDER BY TL001, TL002, TL003",
+          false);
+    return n;
 }
 
 void BM_QueryForm(benchmark::State& state) {
@@ -272,14 +424,26 @@ BENCHMARK(BM_QueryForm)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const double built = Seconds(BuildInstallation);
-    std::printf("built %d documents x %d lines in %.1f s (CPU)\n", kDocuments, kLinesPerDocument, built);
+    const char* backend = std::getenv("TV_BENCH_BACKEND");
+    const bool pg = backend && std::string(backend) == "postgres";
+    const double built = Seconds(pg ? BuildPostgres : BuildInstallation);
+    std::printf("%s: built %d documents x %d lines in %.1f s (CPU)\n", pg ? "postgres" : "sqlite", kDocuments,
+                kLinesPerDocument, built);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_wallClock = pg;
 
     Variant server = Connect();
     sqlite3* db = nullptr;
-    Check(sqlite3_open_v2((g_dir / "DEMO.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    PGconn* pc = nullptr;
+    if (pg) {
+        pc = PQconnectdb(g_pgDsn.c_str());
+        if (PQstatus(pc) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(pc));
+    } else {
+        Check(sqlite3_open_v2((g_dir / "DEMO.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    }
+    auto one = [&](const std::string& w) { return pg ? PgOneStatement(pc, w) : RawOneStatement(db, w); };
+    auto two = [&](const std::string& w) { return pg ? PgTwoStatements(pc, w) : RawTwoStatements(db, w); };
     constexpr int kRounds = 15;
     int failed = 0;
     // TV_BENCH_ONLY=<n> compares query n alone, many times (for profiling).
@@ -288,8 +452,7 @@ int main(int argc, char** argv) {
     for (std::size_t n = 0; n < all.size(); ++n) {
         if (only && std::to_string(n) != only) continue;
         const Query& q = all[n];
-        const long ours = FetchPackets(server, q.condition), raw = RawOneStatement(db, q.where),
-                   raw2 = RawTwoStatements(db, q.where);
+        const long ours = FetchPackets(server, q.condition), raw = one(q.where), raw2 = two(q.where);
         if (ours != raw || ours != raw2) {
             std::fprintf(stderr, "%s: ours %ld documents, hand-written %ld and %ld\n", q.name, ours, raw, raw2);
             ++failed;
@@ -299,15 +462,26 @@ int main(int argc, char** argv) {
         for (int i = 0; i < (only ? kRounds * 20 : kRounds); ++i) {
             o = std::min(o, Seconds([&] { benchmark::DoNotOptimize(FetchPackets(server, q.condition)); }));
             if (std::getenv("TV_BENCH_OURS_ONLY")) continue;
-            r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(RawOneStatement(db, q.where)); }));
-            r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(RawTwoStatements(db, q.where)); }));
+            r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(one(q.where)); }));
+            r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(two(q.where)); }));
         }
         std::printf("%-16s %4ld documents: ours=%7.1f ms hand-written=%7.1f ms ratio=%.2f (target <= 1.5)\n", q.name, ours,
                     o * 1e3, r * 1e3, o / r);
     }
-    sqlite3_close(db);
+    if (db) sqlite3_close(db);
+    if (pc) PQfinish(pc);
+    server = Variant();
     std::error_code ec;
     if (!std::getenv("TV_BENCH_KEEP")) fs::remove_all(g_dir, ec);
     else std::printf("kept %s\n", g_dir.c_str());
+    if (pg && !std::getenv("TV_BENCH_KEEP")) {
+        try {
+            tv::PostgresStorage::ExecMaintenance(std::getenv("TV_PG_TEST_DSN"), "DROP DATABASE IF EXISTS " + g_pgName + " WITH (FORCE)");
+            tv::PostgresStorage::ExecMaintenance(std::getenv("TV_PG_TEST_DSN"),
+                                                 "DROP ROLE IF EXISTS " + g_pgName + "_writer, " + g_pgName + "_reader");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot drop %s: %s\n", g_pgName.c_str(), e.what());
+        }
+    }
     return failed ? 1 : 0;
 }
