@@ -366,6 +366,17 @@ TEST_P(QueryFormTest, DrawsTheQueryWindowsInEachCodePage) {
         QApplication::processEvents();
         ASSERT_TRUE(d->Widget()->grab().save(dir + "/name-" + QString::fromStdString(c.file) + ".png"));
         Free(d);
+        TColorConditions conditions;
+        for (const char* caption : {"已审核", "未审核的单据"}) {
+            TColorCondition& cc = conditions.Add();
+            cc.Msg = G(caption);
+            cc.BkColor = "8454143";
+        }
+        auto* colour = TColorQBEForm::CreateColorQuery(nullptr, conditions, true);
+        colour->Show();
+        QApplication::processEvents();
+        ASSERT_TRUE(colour->Widget()->grab().save(dir + "/colour-" + QString::fromStdString(c.file) + ".png"));
+        Free(colour);
         auto* s = Construct<TfrmSearchDlg>(nullptr);
         s->Show();
         QApplication::processEvents();
