@@ -63,6 +63,10 @@ THubServer::THubServer(StorageFactory storage, std::string sessionUser)
         Need();
         return Variant(schemes_->Remove(Arg(a, 0), Arg(a, 1), Arg(a, 2)));
     }, 3);
+    AddMethod("ShareConTable", [this](Args& a) {
+        Need();
+        return Variant(schemes_->Share(Arg(a, 0), Arg(a, 1), Arg(a, 2), !a[3].IsBlank() && a[3].AsBoolean()));
+    }, 4);
     AddMethod("ChangeConName", [this](Args& a) {
         Need();
         return Variant(schemes_->Rename(a[0], a[1]));

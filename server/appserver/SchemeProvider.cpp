@@ -17,6 +17,7 @@ TSchemeProvider::TSchemeProvider(HubConnection& connection)
     defs_.Add("CREATE_DATE", ftString, 17);
     defs_.Add("VCONDITION", ftMemo);
     defs_.Add("ActivePage", ftInteger);
+    defs_.Add("SHARED", ftString, 1);
 }
 
 std::string TSchemeProvider::CheckOwner(const std::string& user, const std::string& program) {
@@ -41,9 +42,10 @@ std::string TSchemeProvider::GetRecords(int count, int& recsOut, int options, co
     if ((options & grMetaData) || count == 0) return TPacketWriter(defs_).Finish(false);
     if (options & grReset || rows_.empty()) {
         rows_ = c_.db()
-                    .Query("SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, VCONDITION, ActivePage FROM $$DOCUS"
-                           " WHERE CREATOR = ? AND PROGRAMME = ? ORDER BY NCONDITION",
-                           {c_.Session().user, program_})
+                    .Query("SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, VCONDITION, ActivePage, SHARED"
+                           " FROM $$DOCUS WHERE PROGRAMME = ? AND (CREATOR = ? OR SHARED = 'Y')"
+                           " ORDER BY NCONDITION, CREATOR",
+                           {program_, c_.Session().user})
                     .rows;
         cursor_ = 0;
     }
@@ -100,6 +102,16 @@ std::string TSchemeProvider::Rename(const Variant& from, const Variant& to) {
     c_.db().Exec("UPDATE $$DOCUS SET NCONDITION = ? WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
                  {newName, oldName, user, program});
     tx.Commit();
+    return {};
+}
+
+std::string TSchemeProvider::Share(const std::string& name, const std::string& user, const std::string& program,
+                                   bool shared) {
+    if (std::string refused = CheckOwner(user, program); !refused.empty()) return refused;
+    if (!Exists(name, user, program)) return c_.Message("200918", {name});
+    c_.db().Exec("UPDATE $$DOCUS SET SHARED = ? WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
+                 {std::string(shared ? "Y" : "N"), name, user, program});
+    if (rows_.size()) rows_.clear();
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Saved query conditions ("pvdConSave") of one user and program, and the calls that change them
-// (LoadTable, InsertConTable, DeleteConTable, ChangeConName). A user reads and changes only
-// their own schemes. The changing calls answer an empty text on success and the reason
+// (LoadTable, InsertConTable, DeleteConTable, ChangeConName, ShareConTable). A user reads their
+// own schemes and the ones others share with the company, and changes only their own. The changing calls answer an empty text on success and the reason
 // otherwise, as the query form expects; they never change a scheme through the change log.
 
 #include <string>
@@ -24,6 +24,8 @@ public:
                        const std::string& content, int page, bool replace);
     std::string Remove(const std::string& name, const std::string& user, const std::string& program);
     std::string Rename(const Variant& from, const Variant& to);
+    // A shared scheme is listed for every user of the company; only its owner changes it.
+    std::string Share(const std::string& name, const std::string& user, const std::string& program, bool shared);
 
 protected:
     void ApplyRecord(const TDeltaRecord& record) override;

@@ -37,8 +37,10 @@ void Installation::CreateTables(TableScope scope) {
     const std::set<std::string> have(existing.begin(), existing.end());
     Transaction tx(storage_);
     for (const auto& t : SchemaTables()) {
-        if (t.scope != scope || have.count(UpperCase(t.name))) continue;
-        storage_.ExecScript(CreateTableSql(t, DialectOf(storage_), scope == TableScope::Company ? "$$" : ""));
+        if (t.scope != scope) continue;
+        const char* prefix = scope == TableScope::Company ? "$$" : "";
+        if (!have.count(UpperCase(t.name))) storage_.ExecScript(CreateTableSql(t, DialectOf(storage_), prefix));
+        for (const std::string& sql : CreateIndexSql(t, DialectOf(storage_), prefix)) storage_.ExecScript(sql);
     }
     tx.Commit();
     HidePrivateTables(scope);

@@ -82,7 +82,7 @@ std::vector<TableDef> BuildTables() {
                   T("TK005", 10, "approver"), F("TK006", "times printed"), F("TK007", "times sent"),
                   T("TK008", 1, "e-sign status: N none, 0 waiting, S sending, 1 signing, 2 returned, 3 approved, 4-6 under way"),
                   T("TK009", 255, "remark"), T("TK010", 10, "entered by (CMSMV)"), T("TK011", 8, "approval date YYYYMMDD")},
-                 {"TK001", "TK002"}});
+                 {"TK001", "TK002"}, true, {{"TK003"}, {"TK004"}}});
     t.push_back({"EQTTL", S::Company, K::Document, "Running-volume documents: one line per piece of equipment",
                  {T("TL001", 4, "document type"), T("TL002", 11, "document number"), T("TL003", 4, "line number"),
                   T("TL004", 20, "equipment (EQTMJ.MJ002)"), T("TL005", 60, "equipment name"),
@@ -95,7 +95,7 @@ std::vector<TableDef> BuildTables() {
                   T("TL022", 11, "preceding document number"), T("TL023", 4, "preceding line number"),
                   T("TL024", 20, "item of the preceding line (INVMB)"), T("TL025", 60, "item name"),
                   T("TL026", 60, "item model and size"), T("TL027", 6, "department (CMSME)")},
-                 {"TL001", "TL002", "TL003"}});
+                 {"TL001", "TL002", "TL003"}, true, {{"TL004"}}});
     t.push_back({"EQTMJ", S::Company, K::Master, "Equipment",
                  {T("MJ001", 10, "plant"), T("MJ002", 20, "equipment code"), T("MJ003", 60, "equipment name"),
                   T("MJ004", 60, "model and size"), T("MJ005", 10, "equipment category (EQTMC)"),
@@ -199,7 +199,8 @@ std::vector<TableDef> BuildTables() {
                  {"LK001", "LK002", "LK003"}});
     t.push_back({"DOCUS", S::Company, K::Setting, "Saved query conditions (CREATOR and CREATE_DATE are the audit fields)",
                  {T("NCONDITION", 20, "scheme name"), T("PROGRAMME", 20, "program identifier"),
-                  M("VCONDITION", "scheme content as the query dialog writes it"), I("ActivePage", "page of the query dialog: 0, 1 or 2")},
+                  M("VCONDITION", "scheme content as the query dialog writes it"), I("ActivePage", "page of the query dialog: 0, 1 or 2"),
+                  T("SHARED", 1, "Y: shared with the company, others may open it but not change it")},
                  {"NCONDITION", "CREATOR", "PROGRAMME"}});
     t.push_back({"WARRANT", S::Company, K::Setting, "Voucher (print) formats per report program",
                  {T("NT001", 20, "report program"), T("NT002", 60, "format name"), M("NT003", "format definition")},
@@ -362,6 +363,22 @@ std::string CreateTableSql(const TableDef& table, DdlDialect dialect, std::strin
     }
     sql += ")\n)";
     return sql;
+}
+
+std::vector<std::string> CreateIndexSql(const TableDef& table, DdlDialect dialect, std::string_view namePrefix) {
+    std::vector<std::string> out;
+    for (const auto& cols : table.indexes) {
+        std::string name = table.name, list;
+        for (const auto& c : cols) {
+            name += "_" + c;
+            list += (list.empty() ? "" : ", ") + c;
+        }
+        // SQLite names the index's database on the index, PostgreSQL on the table.
+        out.push_back(dialect == DdlDialect::Sqlite
+                          ? "CREATE INDEX IF NOT EXISTS " + std::string(namePrefix) + name + " ON " + table.name + " (" + list + ")"
+                          : "CREATE INDEX IF NOT EXISTS " + name + " ON " + std::string(namePrefix) + table.name + " (" + list + ")");
+    }
+    return out;
 }
 
 bool IsTextColumnName(std::string_view column) {

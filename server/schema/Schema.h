@@ -35,6 +35,8 @@ struct TableDef {
     std::vector<ColumnDef> columns;   // the table's own columns, audit and UDF fields excluded
     std::vector<std::string> key;     // primary key
     bool clientReadable = true;       // may appear in a client's ad-hoc SELECT
+    // Secondary indexes, each a column list: what the forms' usual queries filter by.
+    std::vector<std::vector<std::string>> indexes = {};
 
     bool HasUdf() const { return kind == TableKind::Document; }
     // Own columns, then the audit fields, then the user-defined fields of document tables.
@@ -52,6 +54,8 @@ const std::vector<ColumnDef>& UdfColumns();
 enum class DdlDialect { Sqlite, Postgres };
 // `namePrefix` goes before the table name ("$$" creates a company table in the open company).
 std::string CreateTableSql(const TableDef& table, DdlDialect dialect, std::string_view namePrefix = {});
+// CREATE INDEX IF NOT EXISTS for each secondary index, named <table>_<columns>.
+std::vector<std::string> CreateIndexSql(const TableDef& table, DdlDialect dialect, std::string_view namePrefix = {});
 
 // True when the column is a text column in every table that has it (the translator's "+" test).
 bool IsTextColumnName(std::string_view column);

@@ -319,12 +319,16 @@ SqlRows SqliteStorage::Run(Statement& st, bool collect, std::int64_t maxBytes) {
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(cols));
         for (int c = 0; c < cols; ++c) {
-            bytes += static_cast<std::int64_t>(sizeof(Variant)) + sqlite3_column_bytes(st.stmt, c);
+            // The type first: asking a number for its length turns it into text, which costs
+            // a conversion per cell and leaves the column's type undefined.
+            const int type = sqlite3_column_type(st.stmt, c);
+            bytes += static_cast<std::int64_t>(sizeof(Variant)) +
+                     (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(st.stmt, c) : 0);
             if (maxBytes > 0 && bytes > maxBytes)
                 throw EStorageError("The statement was stopped: its rows take more than " +
                                         std::to_string(maxBytes >> 20) + " MB",
                                     EStorageError::kMemoryLimit, FromDb(st.text));
-            switch (sqlite3_column_type(st.stmt, c)) {
+            switch (type) {
             case SQLITE_INTEGER: {
                 const sqlite3_int64 n = sqlite3_column_int64(st.stmt, c);
                 if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())

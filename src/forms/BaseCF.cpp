@@ -462,6 +462,7 @@ void TfrmBase::StartUp() {
     }
     LoadGridViews();
     AfterStartupHook();
+    if (Trim(PassCondition).empty()) OpenStartupScheme();
 }
 
 void TfrmBase::LoadGridViews() {
@@ -818,6 +819,7 @@ void TfrmBase::FormCreate(TObject* sender) {
     TfrmRadical::FormCreate(sender);
     LoadToolPictures();
     ApplyRights();
+    CreateSearchDialog();
 }
 
 void TfrmBase::LoadToolPictures() {

@@ -27,6 +27,7 @@ class TMT_Doc;
 class TStatusBar;
 class TToolBar;
 class TToolButton;
+class TQBEForm;
 
 // The union of two field specs by data set (names compared without case, each field once, in
 // first-seen order; items with an empty part dropped), as RequiredFields keeps them.
@@ -79,7 +80,7 @@ public:
     virtual bool DoAdd(bool prepare);
     virtual bool DoEdit();
     virtual bool DoDelete(bool ask);
-    virtual bool DoQuery() { return true; }
+    virtual bool DoQuery();
     virtual bool DoPrint() { return true; }
     virtual bool DoSave() = 0;
     virtual bool DoCancel(bool ask);
@@ -130,6 +131,16 @@ public:
 
     // Quick locate over the focused grid.
     void Locate();
+
+    // Query by example (BaseCFQuery.cpp): the form's query window, made at the first use.
+    TQBEForm* QueryForm();
+    // Runs condition and order on cdsMain as the query command does; answers why the server
+    // refused them (the previous query is then read again), empty when they ran.
+    std::string QueryOrSayWhy(const std::string& condition, const std::string& order);
+    // Runs a saved scheme by name; false when it cannot be read.
+    bool RunScheme(const std::string& name);
+    // The scheme the user asked to open with the program, when there is one.
+    bool OpenStartupScheme();
 
     // IFormLink: mode, records, colours and the status bar.
     TFormMode FormMode() const override { return mode_; }
@@ -185,6 +196,8 @@ private:
     TFormMode mode_ = fmBrowse;
     std::string lastCondition_, lastOrder_;
     std::unique_ptr<TMT_Doc> customDoc_;
+    TQBEForm* qbe_ = nullptr;
+    void CreateSearchDialog();
 };
 
 }  // namespace tv

@@ -316,8 +316,14 @@ void TPacketWriter::Set(int field, const Variant& value) {
     if (!open_) BeginRow();
     if (field < 0 || field >= defs_.Count()) throw EDatabaseError(Format("Field index %d out of range", {field}));
     if (defs_[field].DataType == ftDataSet) throw EDatabaseError("Nested lines are written through Nested()");
+    const TFieldType type = defs_[field].DataType;
+    // A byte string goes into the row as it is; the row copies it before value can go.
+    if ((type == ftString || type == ftFixedChar || type == ftMemo) && value.Type() == varString) {
+        level_->layout.Set(row_, field, Cell::Text(value.RawString()));
+        return;
+    }
     std::string storage;
-    Cell c = VariantToCell(defs_[field].DataType, value, storage);
+    Cell c = VariantToCell(type, value, storage);
     level_->layout.Set(row_, field, c);
 }
 

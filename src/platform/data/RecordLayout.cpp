@@ -1,6 +1,7 @@
 #include "platform/data/RecordLayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tv::dataimpl {
 
@@ -149,12 +150,22 @@ void RecordLayout::Set(std::vector<std::uint8_t>& rec, int slot, const Cell& v) 
             std::uint32_t end = Load<std::uint32_t>(p);
             std::uint32_t start = s.prevVar < 0 ? 0 : Load<std::uint32_t>(rec.data() + slots_[s.prevVar].offset);
             std::string_view bytes = v.null ? std::string_view() : v.s;
-            // The value may point into this very record; copy it before moving bytes.
-            std::string copy(bytes);
-            const std::int64_t delta = static_cast<std::int64_t>(copy.size()) - (end - start);
+            // The value may point into this very record; then it is copied before bytes move.
+            std::string copy;
+            const auto from = reinterpret_cast<std::uintptr_t>(bytes.data()),
+                       first = reinterpret_cast<std::uintptr_t>(rec.data());
+            if (!bytes.empty() && from >= first && from < first + rec.size()) {
+                copy.assign(bytes);
+                bytes = copy;
+            }
+            const std::int64_t delta = static_cast<std::int64_t>(bytes.size()) - (end - start);
             const std::size_t at = fixed_ + start;
-            rec.erase(rec.begin() + at, rec.begin() + at + (end - start));
-            rec.insert(rec.begin() + at, copy.begin(), copy.end());
+            if (delta == 0) {
+                std::copy(bytes.begin(), bytes.end(), rec.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                rec.erase(rec.begin() + at, rec.begin() + at + (end - start));
+                rec.insert(rec.begin() + at, bytes.begin(), bytes.end());
+            }
             if (delta != 0) {
                 auto it = std::find(varSlots_.begin(), varSlots_.end(), slot);
                 for (; it != varSlots_.end(); ++it) {

@@ -65,6 +65,29 @@ TEST_P(SchemeAndColorTest, SchemesAreSavedRenamedAndDeletedForTheirOwnerOnly) {
     EXPECT_NE(clerk.Call("DeleteConTable", {Variant("high"), Variant("admin"), Variant("RVMI32")}).AsString(), "");
 }
 
+TEST_P(SchemeAndColorTest, ASharedSchemeIsListedForOthersAndChangedOnlyByItsOwner) {
+    Variant admin = Server(), clerk = Server("clerk");
+    auto share = [](const Variant& server, const std::string& name, const std::string& user, bool on) {
+        return server.Call("ShareConTable", {Variant(name), Variant(user), Variant("RVMI32"), Variant(on)}).AsString();
+    };
+    const std::string monthly = "本月单据=40\a单据日期\r\n>=\r\n20240101\r\nAND\b@0";
+    EXPECT_TRUE(Schemes(clerk).empty());
+    EXPECT_NE(share(clerk, G("本月单据"), "admin", true), "");   // not the clerk's to share
+    EXPECT_NE(share(clerk, G("本月单据"), "clerk", true), "");   // the clerk has none of that name
+    EXPECT_NE(share(admin, "missing", "admin", true), "");
+    EXPECT_EQ(share(admin, G("本月单据"), "admin", true), "");
+    EXPECT_EQ(Schemes(clerk), (std::vector<std::string>{monthly}));
+    // Read-only for the clerk: the changing calls name the clerk's own schemes only.
+    EXPECT_NE(clerk.Call("DeleteConTable", {Variant(G("本月单据")), Variant("admin"), Variant("RVMI32")}).AsString(), "");
+    EXPECT_NE(clerk.Call("DeleteConTable", {Variant(G("本月单据")), Variant("clerk"), Variant("RVMI32")}).AsString(), "");
+    // The clerk may keep a scheme of the same name; each sees their own and the shared one.
+    EXPECT_EQ(Insert(clerk, G("本月单据"), "mine", false, "clerk"), "");
+    EXPECT_EQ(Schemes(clerk).size(), 2u);
+    EXPECT_EQ(share(admin, G("本月单据"), "admin", false), "");
+    EXPECT_EQ(Schemes(clerk), (std::vector<std::string>{"本月单据=mine@1"}));
+    EXPECT_EQ(Schemes(admin), (std::vector<std::string>{monthly}));
+}
+
 TEST_P(SchemeAndColorTest, ColourTextsFollowTheRulesPerDocumentAndLine) {
     {
         auto db = Db();
