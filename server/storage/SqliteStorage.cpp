@@ -83,12 +83,17 @@ int Authorize(void* user, int action, const char* a1, const char* a2, const char
 // The databases hold password hashes: the owner alone may read them. SQLite gives its WAL and
 // shared-memory files the mode of the database file, so creating that one 0600 covers all
 // three; files left readable by an older version are closed up as they are opened.
+// An existing file is never opened here: closing any descriptor of a file drops every POSIX lock
+// this process holds on it, so another connection of the process (the host's beside a
+// program's) would lose its locks and SQLite would answer "disk I/O error".
 void CreatePrivate(const fs::path& dbFile) {
-    const int fd = ::open(dbFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;  // SQLite's own open then says what is wrong
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077)) ::fchmod(fd, st.st_mode & 0700);
-    ::close(fd);
+    if (::lstat(dbFile.c_str(), &st) != 0) {
+        const int fd = ::open(dbFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) ::close(fd);  // else SQLite's own open says what is wrong
+    } else if (S_ISREG(st.st_mode) && (st.st_mode & 077)) {
+        ::chmod(dbFile.c_str(), st.st_mode & 0700);
+    }
     for (const char* suffix : {"-wal", "-shm"}) {
         const std::string side = dbFile.string() + suffix;
         if (::lstat(side.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077))

@@ -517,7 +517,10 @@ void TfrmDouble::PrepareFields() {
 
 // --- handlers ---
 
-void TfrmDouble::btnReFreshClick(TObject*) { RequeryLast(); }
+void TfrmDouble::btnReFreshClick(TObject*) {
+    // The key reaches here in every mode; reading the list again would drop a typed document.
+    if (GetFormMode() == fmBrowse) RequeryLast();
+}
 
 void TfrmDouble::btnAttachClick(TObject*) {
     if (AttachmentsAllowed) ShowAttachments();

@@ -3,6 +3,7 @@
 #include "controls/ControlClasses.h"
 #include "controls/FDBGrid.h"
 #include "controls/KlbEdit.h"
+#include "dialogs/OptionsCF.h"
 #include "platform/base/Exceptions.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/DataControl.h"
@@ -74,7 +75,24 @@ const TClassInfo& TfrmRVMI32::StaticClass() {
 }
 
 // The suite's controls must be known before the resource names them.
-TfrmRVMI32::TfrmRVMI32(TComponent* owner) : TfrmDouble(owner) { RegisterControlClasses(); }
+TfrmRVMI32::TfrmRVMI32(TComponent* owner) : TfrmDouble(owner) {
+    RegisterControlClasses();
+    // The workstation's options window, kept per user on the server.
+    OptionsDialog = [](TfrmSingle& form, FormOptions& options) {
+        auto* dialog = Construct<TfrmOptions>(&form);
+        const bool ok = dialog->ShowModal() == mrOk;
+        if (ok) {
+            options.keepOnAdd = dialog->KeepOnAdd();
+            options.focusPageOne = dialog->FocusPageOne();
+            options.numberAutoZero = dialog->NumberAutoZero();
+            options.numberThousand = dialog->NumberThousand();
+            options.moneyAutoZero = dialog->MoneyAutoZero();
+            options.moneyThousand = dialog->MoneyThousand();
+        }
+        Free(dialog);
+        return ok;
+    };
+}
 
 const TClassInfo* TfrmRVMI32::DataModuleClass() const { return &TdmRVMI32::StaticClass(); }
 
@@ -94,6 +112,9 @@ void TfrmRVMI32::LoadClientSettings() {
     }
     MergeFieldSpec("CdsMain:TK003;CdsBody1:TL004,TL007C1,TL007C2,TL008");
     StatusField = "TK004";
+    BodyStatusField = "TL014";
+    ApprovalDateField = "TK011";
+    SignStatusField = "TK008";
     BodySummaryFields = "TL004,TL005";
     // The body has no item field of this name: the item document finds nothing to show.
     ItemFieldSpec = "cdsBody1:TD004";

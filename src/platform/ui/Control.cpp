@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QObject>
 #include <cstdio>
 #include <string>
@@ -29,11 +30,20 @@ public:
                 RunGuarded([this] { control_->Resized(); });
                 break;
             case QEvent::FocusIn:
-                if (auto* w = dynamic_cast<TWinControl*>(control_)) RunGuarded([w] { w->OnEnter(w); });
+            case QEvent::FocusOut: {
+                // Another window or a pop-up taking the keyboard (a look-up dialog opened from
+                // a field, a menu) is no move between the form's controls: a grid line left
+                // that way must not be posted half typed.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+                auto* w = dynamic_cast<TWinControl*>(control_);
+                if (!w) break;
+                if (event->type() == QEvent::FocusIn)
+                    RunGuarded([w] { w->OnEnter(w); });
+                else
+                    RunGuarded([w] { w->OnExit(w); });
                 break;
-            case QEvent::FocusOut:
-                if (auto* w = dynamic_cast<TWinControl*>(control_)) RunGuarded([w] { w->OnExit(w); });
-                break;
+            }
             case QEvent::ContextMenu:
                 if (control_->PopupMenu()) {
                     QPoint pos = static_cast<QContextMenuEvent*>(event)->globalPos();

@@ -8,9 +8,10 @@ hubsrvd-postgres: the same demo data in a scratch PostgreSQL database on the clu
 TV_PG_TEST_DSN, served by hubsrvd as a separate process; exits 77 (skipped) without the variable.
 
 The scenario logs in with a wrong password (refused: the main window never appears), then with
-the right one, opens RVMI32 from the program list with the keyboard, sees its window, closes it,
-logs out and leaves. Helpers (Desktop, Installation, User) are meant for longer scenarios:
-typing whole documents, reading back what was saved.
+the right one, opens RVMI32 from the program list with the keyboard, enters a document of two
+equipment lines with the keyboard and the look-up window, saves it and prints it to PDF (its
+text read back with pdftotext), closes the window, opens the program again, goes to the document
+and prints it again, closes it, logs out and leaves.
 """
 import argparse
 import os
@@ -18,10 +19,12 @@ import re
 import shutil
 import signal
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 SKIPPED = 77
 
@@ -35,8 +38,11 @@ class Desktop:
 
     def __init__(self):
         read_fd, write_fd = os.pipe()
+        # The screen is also kept in a file, so a failing scenario leaves a picture of it.
+        self.fbdir = tempfile.mkdtemp(prefix="wc-screen-")
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+             "-fbdir", self.fbdir],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -52,10 +58,31 @@ class Desktop:
             raise Failure("Xvfb did not start")
         self.display = ":" + number.decode().strip()
 
+    def save_picture(self, path):
+        """The screen as PNG (the frame buffer file is XWD: a header, then 32-bit pixels)."""
+        data = open(os.path.join(self.fbdir, "Xvfb_screen0"), "rb").read()
+        h = struct.unpack(">25I", data[:100])
+        header, width, height, bytes_per_line, colours = h[0], h[4], h[5], h[12], h[19]
+        start = header + colours * 12
+        rows = bytearray()
+        for y in range(height):
+            line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+            rows += b"\x00"
+            pixels = bytearray(width * 3)
+            pixels[0::3], pixels[1::3], pixels[2::3] = line[2::4], line[1::4], line[0::4]
+            rows += pixels
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(10)
+        shutil.rmtree(self.fbdir, ignore_errors=True)
 
 
 class Installation:
@@ -107,7 +134,9 @@ class Installation:
             f.write("[HKEY_LOCAL_MACHINE\\Software\\KLB\\Veltrane]\nClientPath=%s/\n" % client)
         self.env = dict(os.environ, TV_REGISTRY=os.path.join(self.home, "registry.ini"),
                         TV_SERVER_INI=server_ini, TV_DATA_DIR=self.home, TV_CODEPAGE="936",
-                        QT_QPA_PLATFORM="xcb", TV_WORKCENTER_HEARTBEAT_MS="1000")
+                        QT_QPA_PLATFORM="xcb", TV_WORKCENTER_HEARTBEAT_MS="1000",
+                        TV_REPORT_PDF=os.path.join(self.home, "printed.pdf"))
+        self.printed = self.env["TV_REPORT_PDF"]
 
     def start_daemon(self, port):
         port_file = os.path.join(self.home, "port")
@@ -271,6 +300,85 @@ class User:
 
 LOGIN_TITLE = "登录工作中心"
 MAIN_TITLE = "工作中心"
+LOOKUP_TITLE = "查询窗口"
+REMARK = "desktop entry"
+# Where Enter stops on a body line after the equipment (the cells a user walks through), and
+# what is typed at some of them: the cut-off time (first line) and the period's volume.
+BODY_STOPS = ["TL005", "TL006C1", "TL006C2", "TL007C1", "TL007C2", "TL008", "TL009", "TL010", "TL011",
+              "TL012", "TL012C", "TL013", "TL021", "TL022", "TL023", "TL024", "TL025", "TL026", "TL027"]
+
+
+def look_up(user, window_name, text):
+    """F2 on the focused field: the look-up window, filtered by the text, Enter takes the row."""
+    user.press("F2")
+    user.focus("^" + LOOKUP_TITLE)
+    time.sleep(0.5)  # the window puts the focus into its filter once shown
+    user.type_text(text)
+    time.sleep(1.5)  # the filter asks the server on each key
+    user.press("Return")
+    user.wait_no_window("^" + LOOKUP_TITLE)
+    user.focus(window_name)
+
+
+def printed_text(user, installation):
+    """Ctrl+Shift+P prints the current document; the report program writes the PDF."""
+    if os.path.exists(installation.printed):
+        os.remove(installation.printed)
+    user.press("ctrl+shift+p")
+    wait_for(lambda: os.path.exists(installation.printed) and os.path.getsize(installation.printed) > 0, 30,
+             "the printed PDF")
+    time.sleep(0.5)
+    r = subprocess.run(["pdftotext", "-layout", installation.printed, "-"], capture_output=True, text=True, timeout=30)
+    if r.returncode != 0:
+        raise Failure("pdftotext: " + r.stderr)
+    return r.stdout
+
+
+def enter_document(user, installation, window_name, equipment, volumes):
+    """F5, the header by keys and look-ups, the lines by Enter from cell to cell, F12."""
+    user.focus(window_name)
+    user.press("F5")
+    time.sleep(1)
+    look_up(user, window_name, "R501")  # the document type numbers the document
+    user.press("ctrl+a")
+    user.type_text("20240520")
+    user.press("Return", "Return")
+    user.type_text(REMARK)
+    user.press("Return")  # the remark is the last header field: into the lines
+    for line, (code, volume) in enumerate(zip(equipment, volumes)):
+        look_up(user, window_name, code)
+        for stop in BODY_STOPS:
+            user.press("Return")
+            if stop == "TL008":
+                user.type_text(volume)
+            if stop == "TL007C2" and line == 0:
+                user.type_text("083000")
+        if line < len(equipment) - 1:
+            user.press("Return")  # leaving the last cell starts the next line
+    user.press("F12")
+    rows = []
+    wait_for(lambda: rows.extend(installation.query(
+        "SELECT TK001, TK002 FROM EQTTK WHERE TK009 = '%s'" % REMARK)) or rows, 30, "the saved document")
+    doc_type, number = rows[0]
+    lines = installation.query("SELECT TL004, TL008 FROM EQTTL WHERE TL001 = '%s' AND TL002 = '%s' ORDER BY TL003"
+                               % (doc_type, number))
+    got = [(str(a), str(int(float(b)))) for a, b in lines]
+    if got != list(zip(equipment, volumes)):
+        raise Failure("saved lines %s, typed %s" % (got, list(zip(equipment, volumes))))
+    return number
+
+
+def last_document(user, window_name):
+    """Ctrl+End: the last document of the list, the newest number of the demo's type."""
+    user.focus(window_name)
+    user.press("ctrl+End")
+    time.sleep(1)
+
+
+def check_printed(text, number, equipment):
+    for expected in [number] + list(equipment):
+        if expected not in text:
+            raise Failure("the printed document lacks %r:\n%s" % (expected, text))
 
 
 def scenario(user, installation):
@@ -295,6 +403,19 @@ def scenario(user, installation):
     user.wait_window(window_name, 60)
     time.sleep(1)  # a message box the program might raise while it opens
     user.expect_only("^" + MAIN_TITLE + "$", window_name)
+    equipment, volumes = ["EQ-001", "EQ-002"], ["10", "20"]
+    number = enter_document(user, installation, window_name, equipment, volumes)
+    # After a save the window starts the next document; Esc gives it up (nothing typed, so
+    # nothing is asked), Ctrl+R reads the documents again, Ctrl+End goes to the saved one.
+    time.sleep(1)
+    user.focus(window_name)
+    user.press("Escape")
+    time.sleep(1)
+    user.expect_only("^" + MAIN_TITLE + "$", window_name)
+    user.press("ctrl+r")
+    time.sleep(1)
+    last_document(user, window_name)
+    check_printed(printed_text(user, installation), number, equipment)
     if installation.daemon:
         # The server goes away under the open window: the shell says so and asks for a new
         # login; the program window stays open meanwhile, and after it the services answer again.
@@ -310,8 +431,18 @@ def scenario(user, installation):
         user.wait_no_window("^" + LOGIN_TITLE + "$")
         time.sleep(2)  # a heartbeat or two on the new connection
         user.expect_only("^" + MAIN_TITLE + "$", window_name)
-    # Esc closes the browse window; the shell stays.
+    # Esc closes the window; the shell stays.
     user.focus(window_name)
+    user.press("Escape")
+    user.wait_no_window(window_name)
+    user.wait_window("^" + MAIN_TITLE + "$")
+    # Opened again, the window lists the document; it is the last one, printed again.
+    user.focus("^" + MAIN_TITLE + "$")
+    user.type_text("RVMI32")
+    user.press("Return")
+    user.wait_window(window_name, 60)
+    last_document(user, window_name)
+    check_printed(printed_text(user, installation), number, equipment)
     user.press("Escape")
     user.wait_no_window(window_name)
     user.wait_window("^" + MAIN_TITLE + "$")
@@ -346,10 +477,18 @@ def main():
         installation = Installation(os.path.abspath(args.build), args.backend)
         user = User(desktop, installation)
         scenario(user, installation)
-        print("workcenter on %s: logged in, opened and closed RVMI32, logged out" % args.backend)
+        print("workcenter on %s: logged in, entered, saved, printed, found and printed again a document "
+              "in RVMI32, logged out" % args.backend)
         return 0
     except Failure as e:
         print("FAILED: %s" % e)
+        picture = os.path.join(os.path.abspath(args.build), "screenshots", "desktop-%s-failed.png" % args.backend)
+        try:
+            os.makedirs(os.path.dirname(picture), exist_ok=True)
+            desktop.save_picture(picture)
+            print("the screen at the failure: " + picture)
+        except (OSError, struct.error) as err:
+            print("no picture of the screen: %s" % err)
         if installation:
             log = os.path.join(installation.home, "workcenter.log")
             if os.path.exists(log):
