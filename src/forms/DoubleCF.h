@@ -135,6 +135,8 @@ public:
     TMenuItem *miConfirm = nullptr, *miUnConfirm = nullptr, *miInvalid = nullptr, *miBBConfirm = nullptr,
               *miBBCancelConfirm = nullptr;
     TImage* ImgConfirm = nullptr;
+    // Where the approval stamp sits on the header page; a negative left keeps it at the right edge.
+    int ApprovalImageLeft = -1, ApprovalImageTop = 5;
     std::string ApprovalDateField = "TK011";
     std::string BodyStatusField = "TL014";
     std::string SignStatusField = "TK008";

@@ -131,8 +131,12 @@ void TfrmDouble::PlaceApprovalImage() {
     TWinControl* host = pnlHead && pnlHead->Visible() ? static_cast<TWinControl*>(pnlHead) : tbsHead1;
     if (!host) return;
     if (ImgConfirm->Parent() != host) ImgConfirm->SetParent(host);
-    const int top = host == pnlHead ? 5 : 5;
-    ImgConfirm->SetBounds(std::max(0, host->ClientWidth() - ImgConfirm->Width() - 5), top, ImgConfirm->Width(),
+    // A program that gives the stamp a place of its own keeps it there on the header page.
+    if (ApprovalImageLeft >= 0 && host == tbsHead1) {
+        ImgConfirm->SetBounds(ApprovalImageLeft, ApprovalImageTop, ImgConfirm->Width(), ImgConfirm->Height());
+        return;
+    }
+    ImgConfirm->SetBounds(std::max(0, host->ClientWidth() - ImgConfirm->Width() - 5), 5, ImgConfirm->Width(),
                           ImgConfirm->Height());
 }
 

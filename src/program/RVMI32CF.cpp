@@ -115,6 +115,8 @@ void TfrmRVMI32::LoadClientSettings() {
     BodyStatusField = "TL014";
     ApprovalDateField = "TK011";
     SignStatusField = "TK008";
+    ApprovalImageLeft = 296;
+    ApprovalImageTop = 40;
     BodySummaryFields = "TL004,TL005";
     // The body has no item field of this name: the item document finds nothing to show.
     ItemFieldSpec = "cdsBody1:TD004";

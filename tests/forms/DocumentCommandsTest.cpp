@@ -48,7 +48,7 @@ protected:
 
 TEST_P(DocumentCommandsTest, ThePrintButtonDropsDownDirectPrintPreviewAndVoucherFormats) {
     TfrmTestDocument* f = OpenDocumentForm();
-    f->ReportProgram = "rvmr32";
+    f->ReportProgram = "eqtr11";
     f->UpdateCommandState();
     QToolButton* button = f->btnPrint->Button();
     ASSERT_EQ(button->menu(), f->popPrint->Menu());
@@ -81,8 +81,10 @@ TEST_P(DocumentCommandsTest, BatchPrintPrintsEverySelectedDocumentOnceAndClearsT
     f->ReportProgram = "EQTR11";
     f->P1->Click();
     ASSERT_TRUE(f->miBBSelectAll->Enabled());
-    ASSERT_TRUE(f->miBBPrint->Enabled());
+    EXPECT_FALSE(f->miBBPrint->Enabled());  // nothing selected yet
     f->miBBSelectAll->Click();
+    f->P1->Click();  // the menu opened again, with documents selected
+    ASSERT_TRUE(f->miBBPrint->Enabled());
     EXPECT_EQ(f->pgHead->ActivePage(), f->tbsBrowse);
     EXPECT_FALSE(f->pgBody->Visible());  // the list takes the window
     const int documents = Head(f).RecordCount();
@@ -100,6 +102,7 @@ TEST_P(DocumentCommandsTest, BatchPrintPrintsEverySelectedDocumentOnceAndClearsT
     Head(f).Last();
     const std::string last = Head(f).FieldByName("TK002").AsString();
     const auto host = PrintingHost(f);
+    f->P1->Click();
     f->miBBPrint->Click();
     EXPECT_EQ(Printed(*host), (std::vector<std::pair<bool, std::string>>{{false, last}, {false, first}}));
     EXPECT_TRUE(f->gdHead->SelectedList().empty());
