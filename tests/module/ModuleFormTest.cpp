@@ -177,6 +177,12 @@ TEST_F(ModuleFormTest, TheDocumentWindowShowsADocumentInEachScreenCodePage) {
                 EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
                     << "cut: " << label->text().toStdString();
             }
+        // The first demo document is approved: its stamp shows in every screen language (a
+        // combo refilled for the screen once put the record into edit state, which hides it).
+        bool stamped = false;
+        for (QWidget* w : shown)
+            if (auto* label = qobject_cast<QLabel*>(w)) stamped = stamped || !label->pixmap().isNull();
+        EXPECT_TRUE(stamped) << "no approval stamp";
         EXPECT_TRUE(labelled) << "no label " << c.typeLabel;
         EXPECT_TRUE(named) << "no name " << c.typeName;
         for (std::size_t i = 0; i < shown.size(); ++i)

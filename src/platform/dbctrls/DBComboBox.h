@@ -32,6 +32,10 @@ protected:
     virtual void ShowValue(const std::string& fieldText) { SetText(fieldText); }
     void DataChange();
     void UpdateData();
+    // New items show the field's value again; the refill itself changes nothing in the record.
+    void ItemsFilled() override {
+        if (DataControlField()) DataChange();
+    }
     // True while the control is showing the field (its changes are not the user's).
     bool Showing() const noexcept { return showing_; }
 

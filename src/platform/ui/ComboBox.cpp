@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include "platform/component/ClassBuilder.h"
 #include "platform/ui/Widgets_p.h"
@@ -51,13 +52,18 @@ QComboBox* TComboBox::Combo() const { return static_cast<QComboBox*>(Widget()); 
 
 void TComboBox::FillItems() {
     if (!Combo()) return;
-    updating_ = true;
-    QString text = Combo()->currentText();
-    Combo()->clear();
-    for (int i = 0; i < items_.Count(); ++i) Combo()->addItem(Decode(items_.Strings(i)));
-    Combo()->setCurrentIndex(-1);
-    if (Combo()->isEditable()) Combo()->setEditText(text);
-    updating_ = false;
+    {
+        const QSignalBlocker quiet(Combo());
+        updating_ = true;
+        QString text = Combo()->currentText();
+        Combo()->clear();
+        for (int i = 0; i < items_.Count(); ++i) Combo()->addItem(Decode(items_.Strings(i)));
+        Combo()->setCurrentIndex(-1);
+        if (Combo()->isEditable()) Combo()->setEditText(text);
+        updating_ = false;
+    }
+    Combo()->update();
+    ItemsFilled();
 }
 
 int TComboBox::ItemIndex() const { return Combo() ? Combo()->currentIndex() : -1; }
@@ -99,11 +105,16 @@ void TComboBox::SetTextValue(const std::string& text) {
 
 void TComboBox::UpdateTexts() {
     if (!Combo()) return;
+    // The same items in another font or code page: no one may take the refill for a choice (a
+    // data-aware combo would put its record into edit state while the window is browsing).
     int index = Combo()->currentIndex();
-    FillItems();
-    updating_ = true;
-    Combo()->setCurrentIndex(index);
-    updating_ = false;
+    {
+        const QSignalBlocker quiet(Combo());
+        FillItems();
+        updating_ = true;
+        Combo()->setCurrentIndex(index);
+        updating_ = false;
+    }
 }
 
 }  // namespace tv

@@ -39,6 +39,9 @@ protected:
     const std::string& GetText() const override;
     void SetTextValue(const std::string& text) override;
     void UpdateTexts() override;
+    // After the items were filled again (a program's assignment, a new font or code page);
+    // nothing the refill did was the user's choice.
+    virtual void ItemsFilled() {}
     TColor DefaultColor() const override { return clWindow; }
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
 
