@@ -129,7 +129,7 @@ TEST_F(LookupWindowTest, TypedFilterAsksTheServerAgainAndEnterChoosesTheCursorRo
     ASSERT_EQ(rows.ElementCount(), 1);
     EXPECT_EQ(Column(rows, 0), std::vector<std::string>{"EQ-002"});
     EXPECT_EQ(U(VarToStr(rows[0][1])), "叉车");
-    EXPECT_EQ(rows[0].ElementCount(), 5);  // the whole row: code, name, specification, unit, volume
+    EXPECT_EQ(rows[0].ElementCount(), 5);  // the whole row: code, name, model, unit, volume
 }
 
 TEST_F(LookupWindowTest, FilterTextReachesTheServerAsData) {
@@ -164,7 +164,7 @@ TEST_F(LookupWindowTest, TitleClickSortsAndClickingAgainTurnsTheOrder) {
     std::vector<std::string> firstAsc, firstDesc;
     Answer([&](TForm& f) {
         auto& w = LW(f);
-        ClickTitle(w, 2);  // specification: "3T" sorts first, "X6132" last
+        ClickTitle(w, 2);  // model: "3T" sorts first, "X6132" last
         firstAsc = {VarToStr(w.Row(0)[0]), VarToStr(w.Row(w.RowCount() - 1)[0])};
         EXPECT_EQ(w.SortColumn(), 2);
         ClickTitle(w, 2);
