@@ -61,6 +61,41 @@ std::string HexDecode(std::string_view s) {
     return out;
 }
 
+// LIKE ignores ASCII letter case on SQLite (and in the clients' original database) and knows no
+// escape character unless the statement names one. Here ILIKE ignores case, of every letter, and
+// is several times slower on long scans; LIKE takes a backslash as its escape character. So a
+// pattern that is one literal keeps LIKE when it holds no ASCII letter (the same rows as SQLite,
+// and a non-ASCII letter keeps its case as there), and gets ESCAPE '' when it holds a backslash
+// and names no escape; any other pattern runs as ILIKE. True when a token changed.
+bool SqliteLike(std::vector<SqlToken>& t) {
+    auto next = [&](std::size_t i) {
+        while (++i < t.size() && IsSqlTrivia(t[i])) {
+        }
+        return i;
+    };
+    bool changed = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != SqlTokenKind::Word || !SameText(t[i].text, "LIKE")) continue;
+        const std::size_t p = next(i), after = next(p);
+        // The literal is the whole pattern when what follows it cannot extend the operand.
+        const bool literal = p < t.size() && t[p].kind == SqlTokenKind::String &&
+                             (after == t.size() || t[after].kind == SqlTokenKind::Word ||
+                              (t[after].kind == SqlTokenKind::Symbol &&
+                               (t[after].text == ")" || t[after].text == "," || t[after].text == ";")));
+        if (!literal || std::any_of(t[p].text.begin(), t[p].text.end(),
+                                    [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
+            t[i].text = "ILIKE";
+            changed = true;
+        }
+        if (literal && t[p].text.find('\\') != std::string::npos &&
+            !(after < t.size() && t[after].kind == SqlTokenKind::Word && SameText(t[after].text, "ESCAPE"))) {
+            t[p].text += " ESCAPE ''";
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // "?" takes the next number after the highest so far, "?N" number N, as SQLite numbers them;
 // PostgreSQL wants "$N".
 std::string NumberPlaceholders(std::string_view sql, int& highest, std::vector<bool>& used) {
@@ -217,17 +252,9 @@ std::string PostgresStorage::Resolve(std::string_view sql) const {
     std::string resolved =
         ResolveCompanyTables(ToWire(sql), company_, company_.empty() ? std::string() : LowerCase(company_) + ".",
                              SqlLexRules::Postgres);
-    // LIKE ignores ASCII letter case on SQLite (and in the clients' original database); ILIKE
-    // does here.
     if (resolved.find_first_of("lL") == std::string::npos) return resolved;
     std::vector<SqlToken> t = TokenizeSql(resolved, SqlLexRules::Postgres);
-    bool changed = false;
-    for (auto& tok : t)
-        if (tok.kind == SqlTokenKind::Word && SameText(tok.text, "LIKE")) {
-            tok.text = "ILIKE";
-            changed = true;
-        }
-    return changed ? JoinSqlTokens(t) : resolved;
+    return SqliteLike(t) ? JoinSqlTokens(t) : resolved;
 }
 
 void PostgresStorage::Fail(PGresult* res, const std::string& sql) const {

@@ -81,6 +81,42 @@ TEST_P(StorageTest, GbkTextWithQuotesAndBackslashTrailByteRoundTrips) {
     EXPECT_EQ(db->Query("SELECT X FROM $$DOC WHERE K = '4'").rows[0][0].AsString(), FromUtf8("设备", CP_GB));
 }
 
+// LIKE reads as SQLite reads it on every back end: ASCII letters in either case, other letters
+// exactly, a backslash as itself unless the statement names it the escape character; by the
+// server's statements and by client ones.
+TEST_P(StorageTest, LikeFindsTheSameRowsOnEveryBackEnd) {
+    CodePageScope utf8(*db, kUtf8CodePage);
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"2", "abcdef"}, {"3", "ABCxyz"}, {"4", "é"}, {"5", "É"}, {"6", "a\\bc"}, {"7", "批量单据 012345"}, {"8", "50%"}};
+    for (const auto& [k, x] : rows) db->Exec("INSERT INTO $$DOC (K, X) VALUES (?, ?)", {k, x});
+    const struct {
+        std::string condition, keys;
+    } cases[] = {
+        {"X LIKE 'abc%'", "2,3"},
+        {"X LIKE 'ABC%'", "2,3"},
+        {"X LIKE '%12345%'", "7"},
+        {"X like '%单据%'", "7"},
+        {"X LIKE '%é%'", "4"},
+        {"X LIKE '%É%'", "5"},
+        {"X LIKE '%\\%'", "6"},
+        {"X LIKE 'a\\b%'", "6"},
+        {"X LIKE 'a\\\\b%' ESCAPE '\\'", "6"},
+        {"X LIKE '50!%' ESCAPE '!'", "8"},
+        {"X LIKE '%' || 'B%'", "2,3,6"},
+        {"X NOT LIKE '%a%' AND K <> '1'", "4,5,7,8"},
+        {"(X LIKE '%5%')", "7,8"},
+    };
+    for (const auto& c : cases) {
+        const std::string sql = "SELECT K FROM $$DOC WHERE " + c.condition + " ORDER BY K";
+        for (const bool client : {false, true}) {
+            SqlRows r = client ? db->QueryLimited(sql, {}, Limits()) : db->Query(sql);
+            std::string keys;
+            for (const auto& row : r.rows) keys += (keys.empty() ? "" : ",") + row[0].AsString();
+            EXPECT_EQ(keys, c.keys) << c.condition << (client ? " (client)" : "");
+        }
+    }
+}
+
 TEST_P(StorageTest, TransactionRollsBackUnlessCommitted) {
     {
         Transaction tx(*db);
