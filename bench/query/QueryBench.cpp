@@ -5,13 +5,15 @@
 // Both read at most 500 documents (the query form's default row limit) in key order.
 // With TV_BENCH_BACKEND=postgres (and TV_PG_TEST_DSN) the same runs on a scratch PostgreSQL
 // database, the reference through libpq.
-// Prints "ratio=<ours/hand-written>" per query from interleaved best-of-N timings in thread
-// CPU time plus the server's share (the machine is shared).
+// Prints "ratio=<ours/hand-written>" per query from interleaved best-of-N timings (thread CPU
+// time on SQLite, wall time on PostgreSQL; the machine is shared), then the lowest, highest and
+// median of the rounds' own ratios.
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <time.h>
+#include <vector>
 
 #include "platform/automation/Automation.h"
 #include "platform/data/Provider.h"
@@ -458,15 +461,29 @@ int main(int argc, char** argv) {
             ++failed;
             continue;
         }
+        // Each round times ours and both hand-written forms back to back; the ratio is of the
+        // best times, the spread is that of the rounds' own ratios (how far the noise reaches).
         double o = 1e30, r = 1e30;
+        std::vector<double> perRound;
+        const bool oursOnly = std::getenv("TV_BENCH_OURS_ONLY") != nullptr;
         for (int i = 0; i < (only ? kRounds * 20 : kRounds); ++i) {
-            o = std::min(o, Seconds([&] { benchmark::DoNotOptimize(FetchPackets(server, q.condition)); }));
-            if (std::getenv("TV_BENCH_OURS_ONLY")) continue;
-            r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(one(q.where)); }));
-            r = std::min(r, Seconds([&] { benchmark::DoNotOptimize(two(q.where)); }));
+            const double so = Seconds([&] { benchmark::DoNotOptimize(FetchPackets(server, q.condition)); });
+            o = std::min(o, so);
+            if (oursOnly) continue;
+            const double sr = std::min(Seconds([&] { benchmark::DoNotOptimize(one(q.where)); }),
+                                       Seconds([&] { benchmark::DoNotOptimize(two(q.where)); }));
+            r = std::min(r, sr);
+            perRound.push_back(so / sr);
         }
-        std::printf("%-16s %4ld documents: ours=%7.1f ms hand-written=%7.1f ms ratio=%.2f (target <= 1.5)\n", q.name, ours,
-                    o * 1e3, r * 1e3, o / r);
+        if (oursOnly) {
+            std::printf("%-16s %4ld documents: ours=%7.1f ms\n", q.name, ours, o * 1e3);
+            continue;
+        }
+        std::sort(perRound.begin(), perRound.end());
+        std::printf("%-16s %4ld documents: ours=%7.1f ms hand-written=%7.1f ms ratio=%.2f (target <= 1.5)"
+                    " rounds %zu: %.2f..%.2f, median %.2f\n",
+                    q.name, ours, o * 1e3, r * 1e3, o / r, perRound.size(), perRound.front(), perRound.back(),
+                    perRound[perRound.size() / 2]);
     }
     if (db) sqlite3_close(db);
     if (pc) PQfinish(pc);
