@@ -566,9 +566,13 @@ bool TfrmSingle::ComputeUdfValue(const TUDFField& d, const std::map<std::string,
         if (r.Field) {
             params.emplace_back(r.Field->AsString());
         } else {
-            std::string value;
-            if (values)
-                if (auto it = values->find(UpperCase(Trim(r.FieldName))); it != values->end()) value = it->second;
+            // Names of the settings may end in their closing character ("other.TK002,").
+            std::string value, name = UpperCase(Trim(r.FieldName));
+            if (values) {
+                auto it = values->find(name);
+                if (it == values->end() && !name.empty()) it = values->find(name.substr(0, name.size() - 1));
+                if (it != values->end()) value = it->second;
+            }
             params.emplace_back(value);
         }
     }

@@ -208,10 +208,13 @@ TEST_P(DocumentGridAidsTest, CtrlClickOnALinkHandsTheHostTheLinkedProgramAndCond
 
     // A program the user may not open is reported by the host, and nothing opens.
     host.host->On("ExecWork", [](TAutoObject::Args&) { return Variant(-5); });
+    dialogs.Answer(mrOk);
     const QPoint at = CellCentre(f->gdHead, remark, 1);
     SendMouseMove(*f->gdHead, {ssCtrl}, at.x(), at.y());
     SendClick(*f->gdHead, mbLeft, {ssCtrl}, at.x(), at.y());
     EXPECT_EQ(TakeCodes(), (std::vector<std::string>{"E 000032"}));
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    EXPECT_EQ(host.Calls("ExecWork").size(), 2u) << "asked once, refused by the host";
 }
 
 TEST(LinkConditionTest, EachSourceAndTargetShapeGivesItsCondition) {
