@@ -415,7 +415,9 @@ void TfrmSingle::CreateColorRules(const std::string& text) {
             Brokers->SetUserDefine(path, value, true);
         };
     if (btnColorQuery) {
+        SetToolPicture(btnColorQuery, 42);
         btnColorQuery->SetVisible(ColorManagedOn && btnQuery && btnQuery->Visible() && ColorQueryForm);
+        if (ToolBar1) ToolBar1->Arrange();
         if (QToolButton* b = btnColorQuery->Button(); b && pmColorCondition && pmColorCondition->Menu()) {
             b->setMenu(pmColorCondition->Menu());
             b->setPopupMode(QToolButton::MenuButtonPopup);
@@ -431,6 +433,7 @@ void TfrmSingle::btnColorQueryClick(TObject*) {
     if (!ColorQueryForm->Managed()) {
         ColorRules->RestoreControlColors();
         if (btnColorQuery) btnColorQuery->SetVisible(false);
+        if (ToolBar1) ToolBar1->Arrange();
         ColorManagedOn = false;
     }
     ApplyColorFilter();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <filesystem>
 
 #include "controls/FDBGrid.h"
 #include "controls/F2Button.h"
@@ -214,10 +215,17 @@ TEST_P(CopyScreenshotTest, DrawsTheCopyWizardAndTheColouredListInEachCodePage) {
     QDir().mkpath(dir);
     struct Case {
         int system;
-        std::string ui, file;
+        std::string ui, file, next;
     };
-    for (const Case& c : std::vector<Case>{{936, "936", "936"}, {950, "950", "950"}, {437, "437", "437"}}) {
+    for (const Case& c : std::vector<Case>{
+             {936, "936", "936", "下一步(&N)"}, {950, "950", "950", "下一步(&N)"}, {936, "437", "437", "&Next"}}) {
         UseCodePages(c.system, c.ui);
+        const std::filesystem::path eng = this->dir_ / "client" / "MultiLanguage" / "ENG";
+        std::filesystem::create_directories(eng);
+        for (const char* name : {"TKLForm.Lng", "TfrmBase.Lng", "TfrmSingle.Lng", "TfrmDouble.Lng", "TdmDouble.Lng",
+                                 "TfrmKLDialog.Lng", "TfrmCopy.Lng"})
+            std::filesystem::copy_file(std::filesystem::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG" / name,
+                                       eng / name, std::filesystem::copy_options::overwrite_existing);
         TfrmTestDocument* f = OpenDocumentForm("1=1");
         f->RunQuery(*f->Module()->cdsMain, "1=1", "TK002");
         f->Widget()->window()->resize(900, 560);
@@ -227,6 +235,7 @@ TEST_P(CopyScreenshotTest, DrawsTheCopyWizardAndTheColouredListInEachCodePage) {
         f->pgHead->SetActivePage(f->tbsHead1);
         dialogs.AnswerForm([&](TForm& form) {
             auto& w = static_cast<TfrmCopy&>(form);
+            EXPECT_EQ(ToUtf8(w.btnNext->Caption(), c.ui == "950" ? 950 : 936), c.next) << c.ui;
             SendClick(*w.btnNext, mbLeft, {}, 5, 5);
             w.Show();
             QApplication::processEvents();
