@@ -689,6 +689,14 @@ void TfrmSingle::PrepareUdfControls() {
             edit->DataLink().SetDataSourceComponent(dm->dsMain);
             edit->DataLink().SetFieldName(name);
             if (IsPublishedProp(edit, "Caption")) SetStrProp(edit, "Caption", label);
+            // F2's hint: the configured look-up, else the phrases.
+            const std::string source = CustomDoc().GetComponentProperty(edit->Name(), "DataSource");
+            const std::string hint =
+                source.empty() || source == kNoProperty || SameText(source, "Custom")
+                    ? GetLangText("TfrmSingle", "sHINT_PHRASE", true, FromUtf8("常用语查询", 936))
+                    : Format(GetLangText("TfrmSingle", "sQuery", true, FromUtf8("%s查询", 936)), {label});
+            edit->SetHint("[F2]" + hint);
+            edit->SetShowHint(true);
         }
         if (combo) {
             combo->DataLink().SetDataSourceComponent(dm->dsMain);
@@ -705,7 +713,7 @@ void TfrmSingle::UdfLookup(TDataSet& ds, TComponent* control, TField* field, con
     auto property = [&](const char* name) {
         std::string v = control ? CustomDoc().GetComponentProperty(control->Name(), name)
                                 : CustomDoc().GetFieldProperty(gridName, target ? target->FieldName() : "", name);
-        return v == std::string(2, '0') ? std::string() : v;
+        return v == kNoProperty ? std::string() : v;
     };
     if (control)
         if (auto* data = dynamic_cast<IDataControl*>(control)) target = data->DataControlField();
@@ -714,7 +722,8 @@ void TfrmSingle::UdfLookup(TDataSet& ds, TComponent* control, TField* field, con
     if (source.empty() || SameText(source, "Custom")) {
         std::string text = target->AsString();
         Brokers->PickPhrase(text);
-        SetFieldValue(target, text);
+        // A phrase window given up answers nothing: the field keeps its text.
+        if (!text.empty()) SetFieldValue(target, text);
         return;
     }
     const std::string ref = property("RefFileID");
@@ -742,7 +751,8 @@ void TfrmSingle::UdfLookup(TDataSet& ds, TComponent* control, TField* field, con
 void TfrmSingle::DoF2Key(Word& key, TControl* control) {
     TfrmBase::DoF2Key(key, control);
     TdmBase* dm = BaseModule();
-    if (key == 0 || !dm || !control) return;
+    // Only the key itself: the look-up window's own requests (LookupMode 1, 2) are no F2.
+    if (key == 0 || LookupMode != 0 || !dm || !control) return;
     for (TControl* c = control; c; c = c->Parent())
         if (SameText(c->Name().substr(0, 5), "edUDF")) {
             UdfLookup(*dm->cdsMain, c, nullptr, {});

@@ -20,9 +20,28 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SendInput.h"
+#include "res/TestUdfDocument.h"
 #include "tests/forms/DocumentFormFixture_p.h"
+#include "tests/session/HostRecorder_p.h"
 
-namespace tv::test {
+namespace tv {
+
+// The document window with the user-defined fields' edits on their page.
+class TfrmTestUdfDocument : public TfrmTestDocument {
+public:
+    explicit TfrmTestUdfDocument(TComponent* owner) : TfrmTestDocument(owner) {}
+    static const TClassInfo& StaticClass() {
+        static const TClassInfo info = ClassBuilder<TfrmTestUdfDocument>("TfrmTestUdfDocument",
+                                                                         &TfrmTestDocument::StaticClass())
+                                           .Creatable()
+                                           .Resource(res::TestUdfDocument)
+                                           .Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+};
+
+namespace test {
 namespace {
 
 std::string GB(const char* utf8) { return FromUtf8(utf8, 936); }
@@ -201,6 +220,41 @@ TEST_P(DocumentCopyTest, AComputedUserFieldFollowsItsSourceAndACopy) {
     EXPECT_EQ(One("SELECT UDF01 FROM EQTTK WHERE TK002 = '20240121001'"), "copied remark");
 }
 
+TEST_P(DocumentCopyTest, UserFieldEditsTakeTheirLabelsAndF2OffersThePhrases) {
+    auto* f = OpenDocumentForm<TfrmTestUdfDocument>("1=1");
+    struct Case {
+        const char* field;
+        std::string label;  // a configured caption, else the running number of the fields found
+    };
+    for (const Case& c : std::vector<Case>{{"UDF01", GB("车间")}, {"UDF51", GB("环境温度")}, {"UDF52", GB("自定义项3")}}) {
+        auto* edit = dynamic_cast<TDBEdit*>(f->FindComponent(std::string("ed") + c.field));
+        ASSERT_NE(edit, nullptr) << c.field;
+        EXPECT_EQ(edit->Field(), Head(f).FindField(c.field)) << c.field;
+        EXPECT_EQ(Head(f).FieldByName(c.field).DisplayLabel(), c.label) << c.field;
+        EXPECT_FALSE(Head(f).FieldByName(c.field).Visible()) << "shown on its page, not in the list";
+        EXPECT_EQ(edit->Hint(), GB("[F2]常用语查询")) << c.field;
+    }
+    EXPECT_TRUE(f->tbsUDF->TabVisible());
+    // F2 in a user field without a configured source asks for a phrase and writes the answer.
+    ASSERT_TRUE(Head(f).Locate("TK004", Variant("N")));
+    SendKey(*f, VK_F7);
+    ASSERT_EQ(f->GetFormMode(), fmEdit);
+    RecordingHost host;
+    host.lookup->On("GetPhrase2", [](TAutoObject::Args& a) {
+        a[3] = Variant(std::string("phrase"));
+        return Variant(1);
+    });
+    f->Brokers->LookupService = Variant(DispatchPtr(host.lookup));
+    f->pgHead->SetActivePage(f->tbsUDF);
+    auto* edit = static_cast<TDBEdit*>(f->FindComponent("edUDF01"));
+    edit->SetFocus();
+    QApplication::processEvents();
+    SendKey(*edit, VK_F2);
+    EXPECT_EQ(host.Calls("GetPhrase2").size(), 1u);
+    EXPECT_EQ(Head(f).FieldByName("UDF01").AsString(), "phrase");
+    f->DoCancel(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentCopyTest, HubBackends(), BackendName);
 
 // The wizard over the document it copies, and the window with coloured rows and link cells,
@@ -249,4 +303,5 @@ TEST_P(CopyScreenshotTest, DrawsTheCopyWizardAndTheColouredListInEachCodePage) {
 INSTANTIATE_TEST_SUITE_P(Backends, CopyScreenshotTest, ::testing::Values(std::string("sqlite")), BackendName);
 
 }  // namespace
-}  // namespace tv::test
+}  // namespace test
+}  // namespace tv
