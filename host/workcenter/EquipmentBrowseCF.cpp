@@ -79,12 +79,14 @@ std::string EquipmentCondition(const Variant& parameter) {
     return parameter.IsEmpty() || parameter.IsNull() ? std::string() : Trim(VarToStr(parameter));
 }
 
-TfrmEquipmentBrowse* OpenEquipmentBrowse(const Variant& counter, const std::string& database, const Variant& parameter) {
+TfrmEquipmentBrowse* OpenEquipmentBrowse(const Variant& counter, const std::string& company, const std::string& database,
+                                         const Variant& parameter) {
     const std::string condition = EquipmentCondition(parameter);
     const std::string sql = "SELECT MJ002,MJ003,MJ004,MJ010 FROM EQTMJ" +
                             (condition.empty() ? std::string() : " WHERE (" + condition + ")") + " ORDER BY MJ002";
-    const Variant rows = counter.Call("SimpleSQL", {Variant(sql), Variant("MJ002,MJ003,MJ004,MJ010"),
-                                                    Variant(database), Variant("N")});
+    const Variant rows = counter.Call(
+        "GETCOUNTER", {Variant("SimpleSQL"), VarArrayOf({sql, "MJ002,MJ003,MJ004,MJ010", database, "N"}),
+                       VarArrayOf({company, database})});
     auto* window = Construct<TfrmEquipmentBrowse>(nullptr);
     window->ShowRows(rows);
     window->Show();
@@ -93,7 +95,7 @@ TfrmEquipmentBrowse* OpenEquipmentBrowse(const Variant& counter, const std::stri
 
 int RunEquipmentBrowse(TWorkRequest& request, const Variant& counter, const std::string& database) {
     try {
-        OpenEquipmentBrowse(counter, database, request.parameter);
+        OpenEquipmentBrowse(counter, request.company, database, request.parameter);
         return 0;
     } catch (const std::exception& e) {
         WriteAlertLog("EQTI01", e.what(), "D");

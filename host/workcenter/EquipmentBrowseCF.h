@@ -41,8 +41,8 @@ public:
 std::string EquipmentCondition(const Variant& parameter);
 // Reads the rows through the counter's "SimpleSQL" and shows the window (freed when closed).
 // Raises what the server raises for a condition it refuses.
-TfrmEquipmentBrowse* OpenEquipmentBrowse(const Variant& counter, const std::string& database,
-                                         const Variant& parameter);
+TfrmEquipmentBrowse* OpenEquipmentBrowse(const Variant& counter, const std::string& company,
+                                         const std::string& database, const Variant& parameter);
 // The work runner: 0 shown, -7 when the rows cannot be read (the reason is logged).
 int RunEquipmentBrowse(TWorkRequest& request, const Variant& counter, const std::string& database);
 

@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTableView>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
+#include <algorithm>
 
 #include "controls/FDBGrid.h"
 #include "data/libColormanage.h"
@@ -294,6 +297,31 @@ TEST_P(DocumentGridAidsTest, ARuleDocumentThatDoesNotParseLeavesTheWindowWithout
     EXPECT_EQ(f->ColorRules, nullptr);
     EXPECT_FALSE(f->btnColorQuery->Visible());
     EXPECT_EQ(Numbers(f).size(), 2u) << "the documents are still listed";
+}
+
+TEST_P(DocumentGridAidsTest, TheQueryButtonDropsDownTheSavedSchemesAndRunsTheOneChosen) {
+    Db()->Exec("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, VCONDITION, ActivePage, CREATE_DATE) VALUES "
+               "(?, 'admin', 'RVMI32', ?, 0, '20240116')",
+               {Variant(std::string("一张单据")), Variant(std::string("40\a单号\r\n=\r\n20240112001\r\nAND\b"))});
+    TfrmTestDocument* f = OpenDocumentForm("1=1");
+    f->RunQuery(Head(f), "1=1", "TK002");
+    ASSERT_EQ(Numbers(f).size(), 2u);
+    QMenu* menu = f->pmCondition->Menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(f->btnQuery->Button()->menu(), menu) << "the query button drops the schemes down";
+    emit menu->aboutToShow();
+    TMenuItem* items = f->pmCondition->Items();
+    std::vector<std::string> names;
+    for (int i = 0; i < items->Count(); ++i) names.push_back(ToUtf8(items->Items(i)->Caption(), 936));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"一张单据", "本月单据"}));
+    for (int i = 0; i < items->Count(); ++i)
+        if (ToUtf8(items->Items(i)->Caption(), 936) == "一张单据") items->Items(i)->Click();
+    EXPECT_EQ(Numbers(f), (std::vector<std::string>{"20240112001"}));
+    // Opened again, the list is read again: a scheme deleted meanwhile is gone.
+    Db()->Exec("DELETE FROM DOCUS WHERE CREATE_DATE = '20240116'");
+    emit menu->aboutToShow();
+    EXPECT_EQ(items->Count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentGridAidsTest, HubBackends(), BackendName);

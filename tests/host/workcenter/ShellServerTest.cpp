@@ -340,7 +340,7 @@ TEST_P(ShellServerTest, TheEquipmentMasterOpensFromALinkWithItsCondition) {
                                   VarArrayOf({0, 0, Variant()}), 2, Variant()};
         EXPECT_EQ(wc.ExecWork(args), c.answer) << c.condition;
         if (c.answer != 0) continue;
-        TfrmEquipmentBrowse* w = OpenEquipmentBrowse(o.services->Counter(), o.session.database,
+        TfrmEquipmentBrowse* w = OpenEquipmentBrowse(o.services->Counter(), o.session.company, o.session.database,
                                                      VarArrayOf({"EQTI01", c.condition}));
         std::vector<std::string> rows;
         for (int i = 0; i < w->RowCount(); ++i) rows.push_back(w->Cell(i, 0));
