@@ -324,6 +324,27 @@ TEST_P(DocumentGridAidsTest, TheQueryButtonDropsDownTheSavedSchemesAndRunsTheOne
     EXPECT_EQ(items->Count(), 1);
 }
 
+TEST_P(DocumentGridAidsTest, CtrlClickOnALinkInTheLinesOpensTheEquipmentOfThatLine) {
+    TfrmTestDocument* f = OpenDocumentForm("1=1");
+    f->RunQuery(Head(f), "1=1", "TK002");
+    ASSERT_TRUE(Head(f).Locate("TK002", Variant("20240112001")));
+    f->pgHead->SetActivePage(f->tbsHead1);
+    QApplication::processEvents();
+    RecordingHost host;
+    host.host->On("ExecWork", [](TAutoObject::Args&) { return Variant(0); });
+    f->Brokers->HostObject = host.Host();
+    int column = -1;
+    for (int i = 0; i < f->gdBody1->FieldCount(); ++i)
+        if (SameText(f->gdBody1->Fields(i)->FieldName(), "TL004")) column = i;
+    ASSERT_GE(column, 0);
+    const QPoint at = CellCentre(f->gdBody1, column, 0);
+    SendMouseMove(*f->gdBody1, {ssCtrl}, at.x(), at.y());
+    SendClick(*f->gdBody1, mbLeft, {ssCtrl}, at.x(), at.y());
+    const auto calls = host.Calls("ExecWork");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].args[1] == VarArrayOf({"EQTI01", "MJ002='EQ-004'"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentGridAidsTest, HubBackends(), BackendName);
 
 }  // namespace
