@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "EquipmentBrowseCF.h"
 #include "HelpCF.h"
 #include "LoginCF.h"
 #include "MessageCentreCF.h"
@@ -100,6 +101,10 @@ void TWorkCenterApp::InstallHostWindows() {
         TReportContext context{r.user, r.company, session_.session.database, session_.services->Counter(),
                                QApplication::activeWindow(), "", 936, uiCodePage_};
         return RunReportProgram(r.program, context, r.parameter, r.modeArray);
+    });
+    // The equipment master, browse only: where the documents' equipment links lead.
+    RegisterWorkRunner("EQTI01", [this](TWorkRequest& r) {
+        return session_.services ? RunEquipmentBrowse(r, session_.services->Counter(), session_.session.database) : -7;
     });
 }
 

@@ -131,8 +131,11 @@ bool TdmBase::OpenMainData() {
         cdsMainColor->SetRemoteConnection(MIDAS);
         cdsMainColor->ProviderName = "pvdColor";
         cdsMainColor->Open();
-    } catch (const std::exception&) {
-        // Without the colour companion the colour rules are simply off.
+    } catch (const std::exception& e) {
+        // Without the colour companion (a rule document the server cannot read) the colour
+        // rules are simply off, and the companion is not opened again with the others.
+        cdsMainColor->ProviderName.clear();
+        WriteAlertLog("knlBase-Colour", e.what(), "D");
     }
     return cdsMain->Active();
 }

@@ -1,5 +1,8 @@
 #include "forms/DoubleCF.h"
 
+#include "data/libColormanage.h"
+#include "data/libUDF.h"
+
 #include <QApplication>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,6 +54,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
     static const TClassInfo info = [] {
         ClassBuilder<T> b("TfrmDouble", &TfrmSingle::StaticClass());
         AddApprovalMembers(b);
+        AddCopyMembers(b);
         return b
                                        .Resource(res::DoubleCF)
                                        .Field("sprBody", &T::sprBody)
@@ -136,6 +140,7 @@ void TfrmDouble::UpdateCommandState() {
     TfrmSingle::UpdateCommandState();
     TdmDouble* dm = DoubleModule();
     if (!dm || !dm->cdsMain) return;
+    if (mnuCopy) mnuCopy->SetEnabled(GetFormMode() == fmBrowse && CanAdd && dm->cdsMain->Active() && !dm->cdsMain->IsEmpty());
     TClientDataSet& ds = *dm->cdsMain;
     TField* status = ds.Active() ? ds.FindField(StatusField) : nullptr;
     const std::string s = status ? Trim(status->AsString()) : std::string();

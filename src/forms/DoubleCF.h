@@ -9,6 +9,8 @@
 //   Variant parameters, keys;
 //   form->BuildPrintRequest(parameters, keys);   // [user, company, report, window], [preview, key values]
 
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -226,6 +228,41 @@ private:
     TDataSet* approvalSource_ = nullptr;  // the batch's own cursor; else cdsMain
     BatchCounts lastBatch_;
     std::string shownStamp_;
+
+public:
+    // --- copying a document, body links, colours and user-defined fields (DoubleCFAids.cpp) ---
+    TMenuItem* mnuCopy = nullptr;
+    std::unique_ptr<TColorComponents> BodyColorRulesOwned;
+    std::unique_ptr<TUDFFields> BodyUdfDefinitions;
+    // The document to copy from, read by its keys: header texts and one map per line.
+    struct CopySource {
+        std::map<std::string, std::string> head;
+        std::vector<std::map<std::string, std::string>> lines;
+    };
+    // Copies a document into a new one through the copy wizard: true when the new document
+    // holds the copied header and lines (not yet saved). Nothing is written when the user gives
+    // up, has no right to add, or names keys of an existing document.
+    virtual bool CopyDocument();
+    virtual bool LoadCopySource(const std::vector<std::string>& keys, CopySource& source);
+    // Whether a field's value is carried into a copy: not keys, audit or read-only fields
+    // (approval state, approver and counters belong to the document, not its content).
+    virtual bool CopiesField(const TField& field, const std::string& keyFields) const;
+    TField* FieldOfQualifiedName(const std::string& name) override;
+    void CreateColorRules(const std::string& text) override;
+    void AfterStartupHook() override;
+    void ColorDataChanged() override;
+    void UdfSourceChanged(TField& field) override;
+    TColorComponents* BodyColorRules() override { return BodyColorRulesOwned.get(); }
+    void mnuCopyClick(TObject* sender);
+    void gdBody1CalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight, TFont* font,
+                               TBrush* brush);
+    void gdBody1MouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void gdBody1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    template <class Builder>
+    static void AddCopyMembers(Builder& b) {
+        using T = TfrmDouble;
+        b.Field("mnuCopy", &T::mnuCopy).Method("mnuCopyClick", &T::mnuCopyClick);
+    }
 };
 
 }  // namespace tv

@@ -256,7 +256,9 @@ void TfrmRadical::LoadRights() {
 
 int TfrmRadical::OpenProgram(const std::string& programCode, const std::string& parameter) {
     Variant result;
-    return Brokers->RunProgram(programCode, Variant(parameter), true, result, VarArrayOf({0, 0, Variant()}));
+    // The host hands a program its condition only as [program, condition].
+    return Brokers->RunProgram(programCode, VarArrayOf({programCode, parameter}), true, result,
+                               VarArrayOf({0, 0, Variant()}));
 }
 
 std::string TfrmRadical::GetProgramNameOf(const std::string& code) { return Brokers->LookupProgramName(code); }

@@ -13,6 +13,9 @@
 #include "controls/FDBGrid.h"
 #include "data/DataComponents.h"
 #include "data/SingleCD.h"
+#include "data/libColormanage.h"
+#include "data/libUDF.h"
+#include "query/KlColorQBE.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/DataControl.h"
 #include "platform/component/TypInfo.h"
@@ -97,6 +100,19 @@ const TClassInfo& TfrmSingle::StaticClass() {
                                        .Field("miDirectPrint", &T::miDirectPrint)
                                        .Field("miPriewPrint", &T::miPriewPrint)
                                        .Field("miVoucherFormatsPrint", &T::miVoucherFormatsPrint)
+                                       .Field("btnColorQuery", &T::btnColorQuery)
+                                       .Field("pmColorCondition", &T::pmColorCondition)
+                                       .Field("pmCondition", &T::pmCondition)
+                                       .Method("gdHeadCalcCellColors", &T::gdHeadCalcCellColors)
+                                       .Method("gdHeadCalcTitleAttributes", &T::gdHeadCalcTitleAttributes)
+                                       .Method("gdHeadCalcTitleImage", &T::gdHeadCalcTitleImage)
+                                       .Method("gdHeadTitleButtonClick", &T::gdHeadTitleButtonClick)
+                                       .Method("gdHeadColEnter", &T::gdHeadColEnter)
+                                       .Method("gdHeadKeyDown", &T::gdHeadKeyDown)
+                                       .Method("gdHeadKeyUp", &T::gdHeadKeyUp)
+                                       .Method("gdHeadMouseMove", &T::gdHeadMouseMove)
+                                       .Method("gdHeadMouseDown", &T::gdHeadMouseDown)
+                                       .Method("btnColorQueryClick", &T::btnColorQueryClick)
                                        .Method("popPrintPopup", &T::popPrintPopup)
                                        .Method("miOptionsClick", &T::miOptionsClick)
                                        .Method("miOKClick", &T::miOKClick)
@@ -409,6 +425,10 @@ void TfrmSingle::PrepareFields() {
     TfrmBase::PrepareFields();
     if (SingleModule()) RequireLookupCombos();
     if (tbsUDF) tbsUDF->SetTabVisible(false);
+    if (!SingleModule()) return;
+    ColorManagedOn = GetUserOption("InputSettings003", "IsColorManage", false);
+    PrepareUdfControls();
+    UdfDefinitions = HookUdfRules("Z01");
 }
 
 void TfrmSingle::RequireLookupCombos() {
@@ -713,6 +733,13 @@ void TfrmSingle::miBBUnSelectAllClick(TObject*) {
 void TfrmSingle::miCaclClick(TObject*) { RunCalculator(FocusedControl()); }
 
 void TfrmSingle::gdHeadDblClick(TObject*) {
+    TdmSingle* dm = SingleModule();
+    if (gdHead && dm && dm->MultiSelectedField && gdHead->SelectedField() == dm->MultiSelectedField &&
+        dm->cdsMain->Active() && !dm->cdsMain->IsEmpty()) {
+        gdHead->ToggleSelection();
+        UpdateCommandState();
+        return;
+    }
     if (pgHead && GetFormMode() == fmBrowse) {
         ShowPage(0);
         pgHeadChange(pgHead);

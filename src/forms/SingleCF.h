@@ -10,19 +10,37 @@
 // The master/detail window derives from it.
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "data/SingleCD.h"
 #include "forms/BaseCF.h"
+#include "platform/grid/DBGrid.h"
 #include "platform/component/StringList.h"
 
 namespace tv {
 
+class TColorComponents;
+class TColorQBEForm;
 class TFDBGrid;
 class TPageControl;
+class TUDFField;
+class TUDFFields;
+class TwwDBGrid;
 class TPanel;
 class TPopupMenu;
 class TTabSheet;
+
+// One row of a program's link settings (ADMMR), values trimmed.
+struct TLinkRow {
+    std::string selectorField, sourceA, sourceB, program, targetD, targetE, separator, selectorValue;
+};
+// The condition a link hands the linked program for the source texts valueA and valueB;
+// empty when there is nothing to follow. dialect 0 joins texts with "+", 1 with "||". The
+// values are quoted (quotes doubled): they come from the user's documents.
+std::string LinkCondition(const TLinkRow& row, const std::string& valueA, const std::string& valueB, int dialect);
 
 class TfrmSingle : public TfrmBase {
 public:
@@ -43,6 +61,8 @@ public:
               *miTools = nullptr, *miCacl = nullptr, *miOptions = nullptr;
     TPopupMenu* popPrint = nullptr;
     TMenuItem *miDirectPrint = nullptr, *miPriewPrint = nullptr, *miVoucherFormatsPrint = nullptr;
+    TToolButton* btnColorQuery = nullptr;
+    TPopupMenu *pmColorCondition = nullptr, *pmCondition = nullptr;
 
     // Fields.
     bool CloseAfterShow = false;
@@ -59,6 +79,14 @@ public:
     // Per header page, the name of its last control; the last page's one ends the header.
     TStringList LastControls;
     TWinControl* FinalControl = nullptr;
+
+    // Head grid, links, colour rules and user-defined fields (SingleCFAids.cpp).
+    std::string LinkFields;  // upper-case names joined by character 3
+    bool LinkArmed = false;
+    bool ColorManagedOn = false;
+    std::unique_ptr<TColorComponents> ColorRules;
+    TColorQBEForm* ColorQueryForm = nullptr;
+    std::unique_ptr<TUDFFields> UdfDefinitions;
 
     TdmSingle* SingleModule() const;
 
@@ -88,6 +116,43 @@ public:
     std::string AssignDocumentNumber() override;
     // The data modules' checks before a header is posted.
     bool CheckHeadRecord() override;
+
+    // User-defined fields and links.
+    virtual bool ComputeUdfValue(const TUDFField& definition, const std::map<std::string, std::string>* values,
+                                 std::string& text);
+    virtual void UdfSourceChanged(TField& field);
+    virtual TField* FieldOfQualifiedName(const std::string& name);
+    virtual void ApplyColorFilter();
+    virtual void ColorConditionClick(int index);
+    virtual bool FollowLink(TwwDBGrid* grid, TDataSet& dataSet);
+    virtual void CreateColorRules(const std::string& text);
+
+    // The rules of a kind ("Z01"), with the change handlers of their source fields replaced
+    // by UdfSourceChanged; none when the settings cannot be read (logged).
+    std::unique_ptr<TUDFFields> HookUdfRules(const std::string& kind);
+    // The copy rules of kind ("F01", "F01D") computed into dataSet from the source values.
+    void ApplyCopyRules(const std::string& kind, TDataSet& dataSet, const std::vector<std::string>& sourceValues);
+    std::string LoadColorRuleText();
+    void ColorRequiredControls();
+    // Labels, bindings and hints of the UDF edits and combos of cdsMain.
+    void PrepareUdfControls();
+    // F2 on a UDF control or grid field: a phrase or the configured look-up.
+    void UdfLookup(TDataSet& dataSet, TComponent* control, TField* field, const std::string& gridName);
+    void ShowLinkHint(TwwDBGrid* grid, bool on);
+    // Reads the link field list once the form is shown.
+    void LoadLinkFields();
+    // The scheme drop-down of the query button, filled when it opens.
+    void BuildSchemeMenu();
+    void AfterStartupHook() override;
+    void DoF2Key(Word& key, TControl* control) override;
+
+    // IFormLink: colours, selection, sorting and definitions.
+    bool ColorManaged() const override { return ColorManagedOn; }
+    TColorComponents* HeadColorRules() override { return ColorRules.get(); }
+    bool IsHeadRecordSelected() override;
+    void ClearHeadSelection() override;
+    bool HeadTitleSortAllowed() const override { return true; }
+    const TUDFFields* UDFDefinitions(const std::string& kind, const std::string& scope) override;
 
     // The calculator on control; true when it was offered (a numeric field or an edit).
     bool RunCalculator(TWinControl* control);
@@ -127,6 +192,17 @@ public:
     void MenuItemVoucherFormatClick(TObject* sender);
     void pgHeadChangeEvent(TObject* sender) { pgHeadChange(sender); }
     void gdHeadDblClick(TObject* sender);
+    void gdHeadCalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight, TFont* font,
+                              TBrush* brush);
+    void gdHeadCalcTitleAttributes(TObject* sender, std::string field, TFont* font, TBrush* brush);
+    void gdHeadCalcTitleImage(TObject* sender, TField* field, int& image);
+    void gdHeadTitleButtonClick(TObject* sender, std::string field);
+    void gdHeadColEnter(TObject* sender);
+    void gdHeadKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void gdHeadKeyUp(TObject* sender, Word& key, TShiftState shift);
+    void gdHeadMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void gdHeadMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void btnColorQueryClick(TObject* sender);
     void FormCreate(TObject* sender);
     void FormResize(TObject* sender);
     void FormShow(TObject* sender);
@@ -148,8 +224,15 @@ protected:
     // Runs base's Enter rule: the next control in the tab order.
     void FocusNextControl();
 
+    // The grid's hint and link behaviour under the mouse at (x, y) of grid's client area.
+    void GridMouseMove(TwwDBGrid* grid, TDataSet& dataSet, TShiftState shift, int x, int y, bool colourHint);
+    // The field of the cell under (x, y), nullptr outside the cells.
+    TField* GridFieldAt(TwwDBGrid* grid, int x, int y, bool& title) const;
+
     int previousPage_ = 0;
     bool changingPage_ = false;
+    std::map<std::string, std::unique_ptr<TUDFFields>> udfByKind_;
+    bool udfReporting_ = false;
 };
 
 }  // namespace tv

@@ -15,10 +15,12 @@
 #include <chrono>
 #include <thread>
 
+#include "EquipmentBrowseCF.h"
 #include "HelpCF.h"
 #include "LoginCF.h"
 #include "WorkCenter.h"
 #include "WorkCenterCF.h"
+#include "WorkRunners.h"
 #include "LoginService.h"
 #include "RightsMask.h"
 #include "platform/text/CodePage.h"
@@ -303,6 +305,51 @@ TEST_P(ShellServerTest, TheWindowsShowInEachScreenLanguage) {
         ASSERT_TRUE(main->Widget()->grab().save(shots + "/workcenter-programs-" + QString::fromStdString(c.ui) + ".png"));
         Free(main);
     }
+}
+
+// A document window's equipment link through the shell: ExecWork starts the browse-only
+// equipment master with the link's condition, which selects its rows; a condition the server
+// refuses opens nothing and changes nothing.
+TEST_P(ShellServerTest, TheEquipmentMasterOpensFromALinkWithItsCondition) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "workcenter";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    TLoginOutcome o = LogIn(InProcess(), "admin", Password("admin"));
+    ASSERT_TRUE(o.ok) << o.message;
+    TWorkCenter wc(o.session, o.services->HostObject(), o.programs);
+    RegisterWorkRunner("EQTI01", [&](TWorkRequest& r) {
+        return RunEquipmentBrowse(r, o.services->Counter(), o.session.database);
+    });
+    const std::string equipment = One(*Db(), "SELECT COUNT(*) FROM EQTMJ");
+    struct Case {
+        std::string condition;
+        int answer;
+        std::vector<std::string> rows;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"MJ002='EQ-004'", 0, {"EQ-004"}},
+             {"MJ005='C02'", 0, {"EQ-002"}},
+             {"MJ002='none'", 0, {}},
+             {"1=1; DELETE FROM EQTMJ", -7, {}},
+             {"MJ002 IN (SELECT US001 FROM KLBUS)", -7, {}},
+         }) {
+        std::vector<Variant> args{VarArrayOf({"admin", "DEMO", "EQTI01", 0}), VarArrayOf({"EQTI01", c.condition}),
+                                  VarArrayOf({0, 0, Variant()}), 2, Variant()};
+        EXPECT_EQ(wc.ExecWork(args), c.answer) << c.condition;
+        if (c.answer != 0) continue;
+        TfrmEquipmentBrowse* w = OpenEquipmentBrowse(o.services->Counter(), o.session.company, o.session.database,
+                                                     VarArrayOf({"EQTI01", c.condition}));
+        std::vector<std::string> rows;
+        for (int i = 0; i < w->RowCount(); ++i) rows.push_back(w->Cell(i, 0));
+        EXPECT_EQ(rows, c.rows) << c.condition;
+        w->Close();
+    }
+    EXPECT_EQ(One(*Db(), "SELECT COUNT(*) FROM EQTMJ"), equipment);
+    RegisterWorkRunner("EQTI01", {});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The help a program asks for: the topic's text from the client folder; a name that would leave
