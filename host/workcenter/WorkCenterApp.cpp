@@ -16,6 +16,7 @@
 #include "platform/ui/ModalService.h"
 #include "runtime/VeltraneINI.h"
 #include "lookupwin/LookupWindowService.h"
+#include "meterhistory/MeterHistoryProgram.h"
 #include "reports/ReportProgram.h"
 #include "services/HostServices.h"
 
@@ -100,6 +101,12 @@ void TWorkCenterApp::InstallHostWindows() {
         TReportContext context{r.user, r.company, session_.session.database, session_.services->Counter(),
                                QApplication::activeWindow(), "", 936, uiCodePage_};
         return RunReportProgram(r.program, context, r.parameter, r.modeArray);
+    });
+    RegisterWorkRunner("EQTR12", [this](TWorkRequest& r) {
+        if (!session_.services) return -7;
+        TMeterHistoryContext context{r.user, r.company, session_.session.database, session_.services->Counter(),
+                                     QApplication::activeWindow()};
+        return RunMeterHistoryProgram(r.program, context, r.parameter, r.modeArray);
     });
 }
 

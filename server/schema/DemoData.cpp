@@ -210,7 +210,8 @@ void SystemRows(Installation& in) {
              {"RVMI32", "设备运行量录入", "EQTR11", "Equipment Running Volume Entry", "EF", "EF", ""},
              {"EQTI01", "设备信息维护", "", "Equipment Master", "", "", ""},
              {"MOCI05", "生产入库单", "", "Production Receipts", "", "", ""},
-             {"TMCI05", "消息中心", "", "Message Centre", "", "", ""}})
+             {"TMCI05", "消息中心", "", "Message Centre", "", "", ""},
+             {"EQTR12", "设备仪表历史", "", "Equipment Meter History", "", "", ""}})
         in.Put("ADMMB", {{"MB001", p.code}, {"MB002", p.name}, {"MB003", p.report}, {"MB004", ""}, {"MB005", ""},
                          {"MB006", ""}, {"MB007", p.text5}, {"MB008", p.text6}, {"MB009", "N"}, {"MB010", p.flow},
                          {"MB011", p.en}, {"MB012", ""}, {"MB013", std::string(p.code) + "C"}});

@@ -143,7 +143,7 @@ void TdmRVMI32::AfterConstruction() {
     cdsBody1->ControlType = {"TL004;CustomEdit;cboTL004G", "TL006C1;CustomEdit;cboTL006C1G",
                              "TL007C1;CustomEdit;cboTL007C1G", "TL012;CustomEdit;cboTL012G",
                              "TL013;CustomEdit;cboTL013G", "TL021;CustomEdit;cboTL021G",
-                             "TL027;CustomEdit;cboTL027G", "TL028;CustomEdit;cboTL028G"};
+                             "TL027;CustomEdit;cboTL027G"};
 }
 
 const std::vector<std::string>& TdmRVMI32::ApprovalCodeItems() {

@@ -14,10 +14,12 @@
 #include "platform/dbctrls/DBText.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/SendInput.h"
 #include "program/RVMI32CD.h"
 #include "program/RVMI32CF.h"
 #include "tests/forms/FormsFixture_p.h"
+#include "tests/session/HostRecorder_p.h"
 
 namespace tv::test {
 namespace {
@@ -474,6 +476,33 @@ TEST_P(RVMI32CFTest, CancellingApprovalChecksEachLinesCumulativeVolumeAndMainten
         f->Close();
         QApplication::processEvents();
     }
+}
+
+// Ctrl+G on a body line asks the host for the meter history of the line's equipment over the
+// year up to the line's cut-off; a line without equipment asks for nothing.
+TEST_P(RVMI32CFTest, CtrlGOnABodyLineOpensTheMeterHistoryOfItsEquipment) {
+    TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    RecordingHost host;
+    host.host->On("ExecWork", [](TAutoObject::Args&) { return Variant(0); });
+    f->Brokers->HostObject = host.Host();
+    ASSERT_EQ(U(f->miMeterHistory->Caption()), "设备仪表历史图");
+    f->gdBody1->SetFocus();
+    QApplication::processEvents();
+    SendKey(*f, 'G', {ssCtrl});
+    auto calls = host.Calls("ExecWork");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].args[0] == VarArrayOf({"admin", "DEMO", "EQTR12", static_cast<long long>(f->Handle())}));
+    EXPECT_TRUE(calls[0].args[2] == VarArrayOf({6, 0, VarArrayOf({"EQ-004", "20230113", "20240112"})}))
+        << VarToStr(calls[0].args[2][2][1]) << " " << VarToStr(calls[0].args[2][2][2]);
+
+    // A new line without equipment: nothing to show.
+    SendKey(*f, VK_F7);
+    QApplication::processEvents();
+    Body(f).Append();
+    f->miMeterHistoryClick(f);
+    EXPECT_EQ(host.Calls("ExecWork").size(), 1u);
+    f->DoCancel(false);
 }
 
 // The resource binds every edit and both grids to the module's data sources, and carries the
