@@ -44,13 +44,15 @@ constexpr double kNotADay = -1e9;
 double MeterDayOf(const std::string& stamp) {
     using namespace std::chrono;
     if (!Digits(stamp, 0, 8)) return kNotADay;
-    const year_month_day ymd{year(std::stoi(stamp.substr(0, 4))), month(std::stoul(stamp.substr(4, 2))),
-                             day(std::stoul(stamp.substr(6, 2)))};
+    auto num = [&](std::size_t from, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = from; i < from + n; ++i) v = v * 10 + (stamp[i] - '0');
+        return v;
+    };
+    const year_month_day ymd{year(num(0, 4)), month(static_cast<unsigned>(num(4, 2))), day(static_cast<unsigned>(num(6, 2)))};
     if (!ymd.ok()) return kNotADay;
     double at = sys_days(ymd).time_since_epoch().count();
-    if (Digits(stamp, 8, 6))
-        at += (std::stoi(stamp.substr(8, 2)) * 3600 + std::stoi(stamp.substr(10, 2)) * 60 + std::stoi(stamp.substr(12, 2))) /
-              86400.0;
+    if (Digits(stamp, 8, 6)) at += (num(8, 2) * 3600 + num(10, 2) * 60 + num(12, 2)) / 86400.0;
     return at;
 }
 
@@ -98,7 +100,7 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
     const int n = Rows(rows);
     h.points.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const Variant r = Row(rows, i);
+        const Variant r = Row(rows, i);  // one copy of the row; its cells are read once each
         TMeterReadingPoint p;
         p.document = TrimRight(Text(Cell(r, 0))) + "-" + TrimRight(Text(Cell(r, 1)));
         p.line = Text(Cell(r, 2));
@@ -109,8 +111,8 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
         p.change = Trim(Text(Cell(r, 7)));
         p.at = MeterDayOf(p.cutOff);
         if (p.at == kNotADay) continue;
-        const double start = MeterDayOf(p.previous.substr(0, 8)), end = MeterDayOf(p.cutOff.substr(0, 8));
-        p.days = start == kNotADay ? 0 : end - start;
+        const double start = MeterDayOf(p.previous);
+        p.days = start == kNotADay ? 0 : std::floor(p.at) - std::floor(start);
         p.rate = p.days > 0 ? p.volume / p.days : 0;
         h.points.push_back(std::move(p));
     }
@@ -132,7 +134,7 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
     for (TMeterReadingPoint& p : h.points) {
         double days = p.days;
         if (days > 0 && !offDays.empty()) {
-            const double start = MeterDayOf(p.previous.substr(0, 8)), end = MeterDayOf(p.cutOff.substr(0, 8));
+            const double start = std::floor(MeterDayOf(p.previous)), end = std::floor(p.at);
             days -= std::upper_bound(offDays.begin(), offDays.end(), end) - std::upper_bound(offDays.begin(), offDays.end(), start);
         }
         p.proposal = std::max(0.0, days) * h.dailyRate;

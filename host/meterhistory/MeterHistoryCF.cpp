@@ -32,6 +32,8 @@ namespace tv {
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
+// The widest plot a screen gives the chart, in pixel columns.
+constexpr int kColumns = 400;
 
 std::string Number(double v) { return FormatFloat("0.##", v); }
 
@@ -129,7 +131,6 @@ void TfrmMeterHistory::Draw() {
         auto* layout = new QVBoxLayout(pnlChart->Widget());
         layout->setContentsMargins(0, 0, 0, 0);
         view_ = new QChartView(pnlChart->Widget());
-        view_->setRenderHint(QPainter::Antialiasing);
         layout->addWidget(view_);
     }
     auto* chart = new QChart();
@@ -179,16 +180,37 @@ void TfrmMeterHistory::Draw() {
             pen.setWidthF(1.6);
             pen.setStyle(k.style);
             s->setPen(pen);
-            s->setPointsVisible(b - a < 400);  // dots only where they stay apart
+            s->setPointsVisible(b - a < 200);  // dots only where they stay apart
+            // A pixel column shows one low and one high value however many readings fall in it:
+            // the line keeps its spikes and gaps and draws no point twice over.
             QList<QPointF> pts;
-            QList<int> index;
-            pts.reserve(b - a + 1);
+            QList<int> index;  // the reading behind each point drawn
+            const double span = std::max(1.0, hi - lo);
+            int bucket = -1, low = -1, high = -1;
+            auto flush = [&] {
+                if (low < 0) return;
+                const int a1 = std::min(low, high), b1 = std::max(low, high);
+                for (int i : {a1, b1}) {
+                    if (!pts.isEmpty() && index.back() == i) continue;
+                    pts.append(QPointF(history_.points[i].at * kMsPerDay, history_.points[i].*k.value));
+                    index.append(i);
+                }
+            };
+            pts.reserve(std::min(b - a + 1, 2 * kColumns + 2));
             for (int i = a; i <= b; ++i) {
                 const auto& p = history_.points[i];
                 if (k.needsPeriod && p.days <= 0) continue;
-                pts.append(QPointF(p.at * kMsPerDay, p.*k.value));
-                index.append(i);
+                const int column = static_cast<int>((p.at - lo) / span * kColumns);
+                if (column != bucket) {
+                    flush();
+                    bucket = column;
+                    low = high = i;
+                } else {
+                    if (p.*k.value < history_.points[low].*k.value) low = i;
+                    if (p.*k.value > history_.points[high].*k.value) high = i;
+                }
             }
+            flush();
             s->replace(pts);
             chart->addSeries(s);
             s->attachAxis(time);
@@ -196,17 +218,16 @@ void TfrmMeterHistory::Draw() {
             if (!first)
                 for (QLegendMarker* m : chart->legend()->markers(s)) m->setVisible(false);
             first = false;
-            QObject::connect(s, &QXYSeries::hovered, view_, [this, index](const QPointF& at, bool state) {
+            const int runFirst = a, runLast = b;
+            QObject::connect(s, &QXYSeries::hovered, view_, [this, runFirst, runLast](const QPointF& at, bool state) {
                 if (!state) return QToolTip::hideText();
                 RunGuarded([&] {
-                    // The reading nearest in time to where the pointer is.
-                    int best = -1;
-                    double distance = 0;
-                    for (int i : index) {
-                        const double d = std::fabs(history_.points[i].at * kMsPerDay - at.x());
-                        if (best < 0 || d < distance) best = i, distance = d;
-                    }
-                    if (best >= 0) ShowToolTip(best);
+                    // The reading of the run nearest in time to where the pointer is, drawn or not.
+                    const auto from = history_.points.begin() + runFirst, last = history_.points.begin() + runLast + 1;
+                    auto it = std::lower_bound(from, last, at.x() / kMsPerDay,
+                                               [](const TMeterReadingPoint& p, double x) { return p.at < x; });
+                    if (it == last || (it != from && at.x() / kMsPerDay - (it - 1)->at < it->at - at.x() / kMsPerDay)) --it;
+                    ShowToolTip(static_cast<int>(it - history_.points.begin()));
                 });
             });
         }
@@ -217,6 +238,8 @@ void TfrmMeterHistory::Draw() {
     meterAxis->applyNiceNumbers();
     for (QValueAxis* axis : {volumeAxis, meterAxis}) axis->setLabelFormat(axis->max() >= 20 ? "%.0f" : "%.1f");
 
+    // Smooth lines cost more than they show once the readings are denser than the pixels.
+    view_->setRenderHint(QPainter::Antialiasing, history_.points.size() < 400);
     QChart* old = chart_;
     view_->setChart(chart);
     chart_ = chart;
