@@ -17,6 +17,7 @@
 #include "platform/text/Strings.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Menus.h"
+#include "program/MeterChangeCF.h"
 #include "program/RVMI32CD.h"
 #include "res/RVMI32CF.h"
 #include "runtime/LibStrs.h"
@@ -75,6 +76,8 @@ const TClassInfo& TfrmRVMI32::StaticClass() {
                                        .Method("BodyCustomDlg", &T::BodyCustomDlg)
                                        .Method("miMeterHistoryClick", &T::miMeterHistoryClick)
                                        .Field("miMeterHistory", &T::miMeterHistory)
+                                       .Method("miMeterChangeClick", &T::miMeterChangeClick)
+                                       .Field("miMeterChange", &T::miMeterChange)
                                        .Build();
     return info;
 }
@@ -330,6 +333,42 @@ void TfrmRVMI32::miMeterHistoryClick(TObject*) {
     Variant work, request;
     if (!Brokers || !BuildMeterHistoryRequest(work, request)) return;
     Brokers->RunWork(work, request);
+}
+
+void TfrmRVMI32::miMeterChangeClick(TObject*) {
+    TdmRVMI32* dm = dynamic_cast<TdmRVMI32*>(DoubleModule());
+    if (!dm || (GetFormMode() != fmAdd && GetFormMode() != fmEdit) || !dm->cdsBody1->Active()) return;
+    TDataSet& body = *dm->cdsBody1;
+    if (body.RecordCount() == 0 && body.State() == dsBrowse) return;
+    if (TrimRight(body.FieldByName("TL004").AsString()).empty()) return;
+    Variant equipment;
+    dm->LookupCodeValues(body.FieldByName("TL004"), "EQTMJ", equipment, Variant(), "02");
+    double range = 0;
+    if (equipment.IsArray() && equipment.HighBound(1) - equipment.LowBound(1) >= 17) {
+        const Variant v = equipment[equipment.LowBound(1) + 17];
+        range = v.IsBlank() ? 0 : v.AsDouble();
+    }
+    auto* dialog = Construct<TfrmMeterChange>(this);
+    try {
+        dialog->Prepare(Trim(body.FieldByName("TL028").AsString()), body.FieldByName("TL029").AsFloat(),
+                        body.FieldByName("TL030").AsFloat(), range);
+        if (dialog->ShowModal() == mrOk) {
+            if (body.State() == dsBrowse) body.Edit();
+            // Each value goes through the line's rules, which set the end reading or refuse.
+            try {
+                body.FieldByName("TL028").SetText(dialog->Code);
+                if (dialog->Code == "2") {
+                    body.FieldByName("TL029").SetText(FloatToStr(dialog->OldFinal));
+                    body.FieldByName("TL030").SetText(FloatToStr(dialog->NewStart));
+                }
+            } catch (const EAbort&) {
+            }
+        }
+    } catch (...) {
+        Free(dialog);
+        throw;
+    }
+    Free(dialog);
 }
 
 }  // namespace tv

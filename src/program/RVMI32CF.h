@@ -62,6 +62,10 @@ public:
     // year up to the line's cut-off; nothing on a line without equipment. Ctrl+G.
     void miMeterHistoryClick(TObject* sender);
     TMenuItem* miMeterHistory = nullptr;
+    // The meter change of the current line (rollover or replacement) through its dialog, while
+    // adding or editing a line with equipment. Ctrl+K.
+    void miMeterChangeClick(TObject* sender);
+    TMenuItem* miMeterChange = nullptr;
     bool BuildMeterHistoryRequest(Variant& work, Variant& request);
 
     // IFormLink: the grid's combos list the items of the form's combo of that name.

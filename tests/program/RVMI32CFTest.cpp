@@ -15,8 +15,12 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/RadioButton.h"
 #include "platform/ui/SendInput.h"
 #include "program/RVMI32CD.h"
+#include "program/MeterChangeCF.h"
 #include "program/RVMI32CF.h"
 #include "tests/forms/FormsFixture_p.h"
 #include "tests/session/HostRecorder_p.h"
@@ -503,6 +507,113 @@ TEST_P(RVMI32CFTest, CtrlGOnABodyLineOpensTheMeterHistoryOfItsEquipment) {
     f->miMeterHistoryClick(f);
     EXPECT_EQ(host.Calls("ExecWork").size(), 1u);
     f->DoCancel(false);
+}
+
+// A click in the middle of a control, as the user's mouse gives it.
+void Click(TControl& c) { SendClick(c, mbLeft, {}, c.Width() / 2, c.Height() / 2); }
+
+// Ctrl+K on a line being edited asks for its meter change; the answer goes through the line's
+// rules: a replacement sets the end reading on the new meter, a rollover needs a meter range.
+TEST_P(RVMI32CFTest, CtrlKSetsTheLinesMeterChangeThroughItsDialog) {
+    TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");  // EQ-004: 800 + 60
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    SendKey(*f, VK_F7);
+    f->gdBody1->SetFocus();
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        const char* range;  // the equipment's MJ024 when the dialog opens
+        std::function<void(TfrmMeterChange&)> answer;
+        std::string change;
+        double end;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"replacement: 30 on the old meter, 30 on the new", "0",
+         [](TfrmMeterChange& d) {
+             EXPECT_TRUE(d.rbNone->Checked());
+             Click(*d.rbReplacement);
+             d.edOldFinal->SetText("830");
+             d.edNewStart->SetText("5");
+             Click(*d.btnOK);
+         },
+         "2", 35, {}},
+        {"an unreadable reading keeps the dialog open", "0",
+         [](TfrmMeterChange& d) {
+             EXPECT_TRUE(d.rbReplacement->Checked());
+             EXPECT_EQ(d.edOldFinal->Text(), "830");
+             d.edNewStart->SetText("x");
+             Click(*d.btnOK);
+             EXPECT_EQ(d.ModalResult(), mrNone);
+             SendKey(d, VK_ESCAPE);
+         },
+         "2", 35, {}},
+        {"rollover without a meter range is refused", "0", [](TfrmMeterChange& d) {
+             Click(*d.rbRollover);
+             Click(*d.btnOK);
+         },
+         "2", 35, {"E 100462"}},
+        {"rollover past 850", "850", [](TfrmMeterChange& d) {
+             Click(*d.rbRollover);
+             Click(*d.btnOK);
+         },
+         "1", 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Db()->Exec("UPDATE $$EQTMJ SET MJ024 = " + std::string(c.range) + " WHERE MJ002 = 'EQ-004'");
+        dialogs.AnswerForm([&](TForm& form) {
+            form.Widget()->activateWindow();
+            QApplication::processEvents();
+            c.answer(dynamic_cast<TfrmMeterChange&>(form));
+        });
+        if (!c.codes.empty()) dialogs.Answer(mrOk);
+        f->Widget()->activateWindow();  // the dialog before had the keyboard
+        QApplication::processEvents();
+        SendKey(*f, 'K', {ssCtrl});
+        EXPECT_EQ(dialogs.Pending(), 0u);
+        EXPECT_EQ(BodyText(f, "TL028"), c.change);
+        EXPECT_DOUBLE_EQ(Body(f).FieldByName("TL010").AsFloat(), c.end);
+        EXPECT_EQ(TakeCodes(), c.codes);
+    }
+    f->DoCancel(false);
+}
+
+// The meter change dialog as each screen shows it (build/screenshots/program/meter-change-*.png).
+TEST_P(RVMI32CFTest, TheMeterChangeDialogInEachCodePage) {
+    struct Case {
+        int system;
+        std::string ui, rollover, caption;
+    } cases[] = {{936, "936", "仪表归零(&R)", "仪表变更"}, {950, "950", "儀表歸零(&R)", "儀表變更"}, {936, "437", "&Rollover", "Meter change"}};
+    for (const Case& c : cases) {
+        UseCodePages(c.system, c.ui);
+        const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
+        fs::create_directories(eng);
+        for (const auto& file : fs::directory_iterator(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG"))
+            fs::copy_file(file.path(), eng / file.path().filename(), fs::copy_options::overwrite_existing);
+        TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");
+        SendKey(*f, VK_F7);
+        f->gdBody1->SetFocus();
+        QApplication::processEvents();
+        const int page = c.ui == "950" ? 950 : 936;
+        std::string rollover, caption;
+        dialogs.AnswerForm([&](TForm& form) {
+            auto& d = dynamic_cast<TfrmMeterChange&>(form);
+            form.Widget()->activateWindow();
+            QApplication::processEvents();
+            rollover = ToUtf8(d.rbRollover->Caption(), page);
+            caption = ToUtf8(d.Caption(), page);
+            const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots" / "program";
+            fs::create_directories(out);
+            EXPECT_TRUE(form.Widget()->grab().save(QString::fromStdString((out / ("meter-change-" + c.ui + ".png")).string())));
+            SendKey(form, VK_ESCAPE);
+        });
+        SendKey(*f, 'K', {ssCtrl});
+        EXPECT_EQ(rollover, c.rollover) << c.ui;
+        EXPECT_EQ(caption, c.caption) << c.ui;
+        f->DoCancel(false);
+        f->Close();
+        QApplication::processEvents();
+    }
 }
 
 // The resource binds every edit and both grids to the module's data sources, and carries the
