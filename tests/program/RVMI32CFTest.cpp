@@ -4,6 +4,8 @@
 // checks before an approval is given or cancelled.
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPointer>
 #include <deque>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtModalService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/RadioButton.h"
@@ -614,6 +617,57 @@ TEST_P(RVMI32CFTest, TheMeterChangeDialogInEachCodePage) {
         f->Close();
         QApplication::processEvents();
     }
+}
+
+// A document dated before an approved reading of its equipment: moving its date back warns with
+// the later document (the real message box is drawn to build/screenshots/program/), and approving
+// it is refused with the server's message naming that document.
+TEST_P(RVMI32CFTest, ABackDatedDocumentWarnsAndItsApprovalIsRefusedNamingTheLaterOne) {
+    {
+        auto db = Db();
+        db->Exec("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, TK008, TK011, FLAG, CREATOR, USR_GROUP, COMPANY)"
+                 " VALUES ('R501', '20240109001', '20240109', 'N', 'N', '20240109', 1, 'admin', 'ADMIN', 'DEMO')");
+        db->Exec("INSERT INTO $$EQTTL (TL001, TL002, TL003, TL004, TL005, TL006, TL007, TL008, TL009, TL010, TL011, TL014,"
+                 " FLAG, CREATOR, COMPANY) VALUES ('R501', '20240109001', '0001', 'EQ-001', 'lathe', '20240110080000000',"
+                 " '20240111080000000', 8, 1200, 1208, 'HR', 'N', 1, 'admin', 'DEMO')");
+    }
+    TfrmRVMI32* f = Open("EQTTK.TK002='20240109001'");
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    SendKey(*f, VK_F7);
+    QApplication::processEvents();
+    // The warning as the screen shows it: the real message box, drawn and closed.
+    std::string shown;
+    {
+        QtModalService screen;
+        ScopedModalService use(screen);
+        QTimer::singleShot(50, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text().toStdString();
+                const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots" / "program";
+                fs::create_directories(out);
+                box->grab().save(QString::fromStdString((out / "back-dated-warning.png").string()));
+                box->done(QMessageBox::Ok);
+            }
+        });
+        messageTexts.clear();
+        Head(f).FieldByName("TK003").SetText("2024/01/08");
+    }
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"W 100461"});
+    EXPECT_EQ(LastMessage(), "EQ-001R501-20240110001");
+    EXPECT_NE(shown.find("R501-20240110001"), std::string::npos) << shown;
+    EXPECT_EQ(Head(f).FieldByName("TK003").AsString(), "20240108");  // a warning, not a refusal
+    f->DoCancel(false);
+    QApplication::processEvents();
+
+    // Approving: the date question, then the server's refusal naming the later document.
+    dialogs.AnswerForm(mrOk);
+    dialogs.Answer(mrOk);
+    messageTexts.clear();
+    SendKey(*f, VK_F9);
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"E 200951"});
+    EXPECT_EQ(LastMessage(), "EQ-001R501-20240110001");
+    EXPECT_EQ(One(*Db(), "SELECT TK004 FROM $$EQTTK WHERE TK002 = '20240109001'"), "N");
 }
 
 // The resource binds every edit and both grids to the module's data sources, and carries the
