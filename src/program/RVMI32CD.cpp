@@ -246,13 +246,14 @@ void TdmRVMI32::cdsMainTK002Validate(TField& sender) { CheckDuplicate(sender, "E
 
 void TdmRVMI32::cdsMainTK003Validate(TField& sender) {
     DateFieldValidate(sender);
-    SetFieldValue(&Head("TK011"), sender.AsString());
-    // A new date may put the lines' readings under approved ones: say so for each equipment.
+    // A new date may put the lines' readings under approved ones: say so for each equipment; a
+    // date the user does not confirm is not taken.
     if (cdsBody1->Active() && cdsBody1->RecordCount() > 0) {
         TClientDataSet lines("cdsBackDated");
         lines.CloneCursor(*cdsBody1, true);
         for (lines.First(); !lines.Eof(); lines.Next()) WarnBackDated(lines.FieldByName("TL004").AsString());
     }
+    SetFieldValue(&Head("TK011"), sender.AsString());
 }
 
 void TdmRVMI32::ValidatePerson(TField& sender, const char* nameField) {
@@ -320,6 +321,7 @@ void TdmRVMI32::cdsBody1TL004Validate(TField& sender) {
                          "02"))
         Refuse("000032", {DisplayText(kOtherOpenReading)}, &sender);
     if (!found) return;
+    WarnBackDated(sender.AsString());
     SetFieldValue(&Line("TL005"), ValueText(equipment, 1));
     const std::string last = ValueText(equipment, 16);
     std::string baseDate;
@@ -336,7 +338,6 @@ void TdmRVMI32::cdsBody1TL004Validate(TField& sender) {
     // A meter change marked for the previous equipment does not carry over to this one.
     if (!Line("TL028").AsString().empty()) SetFieldValue(&Line("TL028"), "");
     ComputeRunningVolume(equipment, baseDate, sender);
-    WarnBackDated(sender.AsString());
 }
 
 // --- body: cut-off dates and times ----------------------------------------------------------------
@@ -469,7 +470,7 @@ void TdmRVMI32::WarnBackDated(const std::string& equipment) {
     if (later.empty() || !Brokers) return;
     std::string names;
     for (const std::string& d : later) names += (names.empty() ? "" : ", ") + d;
-    Brokers->ShowCodedMessage("W", "100461", {equipment, names});
+    ShowMessageAndAbort("100461", "W", {equipment, names});
 }
 
 void TdmRVMI32::cdsBody1TL012Validate(TField& sender) { ValidatePerson(sender, "TL012C"); }

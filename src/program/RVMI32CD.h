@@ -104,7 +104,8 @@ private:
     void ValidatePerson(TField& sender, const char* nameField);
     // TL010 of a line with a meter change; false when the change does not fit its readings.
     bool UpdateMeterEnd();
-    // The warning for a back-dated reading of `equipment` (nothing when it is not one).
+    // The warning for a back-dated reading of `equipment` (nothing when it is not one); aborts
+    // unless the user confirms it.
     void WarnBackDated(const std::string& equipment);
 };
 

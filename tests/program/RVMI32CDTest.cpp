@@ -493,7 +493,7 @@ TEST_P(RVMI32CDTest, AMeterChangeSetsTheLinesEndReading) {
 
 // A document dated before an approved reading of its equipment warns with the documents it
 // would slip under, when the equipment is picked and when the date moves back; the same day
-// does not.
+// does not. A warning not confirmed keeps what was there.
 TEST_P(RVMI32CDTest, ABackDatedReadingWarnsWithTheLaterApprovedDocuments) {
     struct Case {
         const char* date;
@@ -524,6 +524,21 @@ TEST_P(RVMI32CDTest, ABackDatedReadingWarnsWithTheLaterApprovedDocuments) {
         }
         Discard(dm);
     }
+    // Not confirmed, the date stays and so does the line's equipment.
+    TdmRVMI32* dm = Open();
+    Add(dm);
+    ASSERT_TRUE(EnterHead(dm, "TK001", "R501"));
+    ASSERT_TRUE(EnterHead(dm, "TK003", "2024/01/15"));
+    dm->cdsBody1->Append();
+    ASSERT_TRUE(EnterLine(dm, "TL004", "EQ-001"));
+    ASSERT_TRUE(PostLine(dm));
+    answer = 2;  // cancel
+    EXPECT_FALSE(EnterHead(dm, "TK003", "2024/01/08"));
+    EXPECT_EQ(Head(dm, "TK003"), "20240115");
+    EXPECT_EQ(Head(dm, "TK011"), "20240115");
+    EXPECT_EQ(TakeCodes(), (std::vector<std::string>{"W 100461"}));
+    answer = 1;
+    Discard(dm);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RVMI32CDTest, HubBackends(), BackendName);

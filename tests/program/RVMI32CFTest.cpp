@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QPointer>
 #include <deque>
@@ -646,7 +647,8 @@ TEST_P(RVMI32CFTest, ABackDatedDocumentWarnsAndItsApprovalIsRefusedNamingTheLate
                 const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots" / "program";
                 fs::create_directories(out);
                 box->grab().save(QString::fromStdString((out / "back-dated-warning.png").string()));
-                box->done(QMessageBox::Ok);
+                if (QAbstractButton* ok = box->defaultButton()) ok->click();  // the user confirms
+                else box->accept();
             }
         });
         messageTexts.clear();
@@ -657,7 +659,9 @@ TEST_P(RVMI32CFTest, ABackDatedDocumentWarnsAndItsApprovalIsRefusedNamingTheLate
     EXPECT_NE(shown.find("R501-20240110001"), std::string::npos) << shown;
     EXPECT_EQ(Head(f).FieldByName("TK003").AsString(), "20240108");  // a warning, not a refusal
     f->DoCancel(false);
+    f->Widget()->activateWindow();  // the message box had the keyboard
     QApplication::processEvents();
+    ASSERT_TRUE(f->miConfirm->Enabled());
 
     // Approving: the date question, then the server's refusal naming the later document.
     dialogs.AnswerForm(mrOk);
@@ -667,7 +671,7 @@ TEST_P(RVMI32CFTest, ABackDatedDocumentWarnsAndItsApprovalIsRefusedNamingTheLate
     EXPECT_EQ(dialogs.Pending(), 0u);
     EXPECT_EQ(TakeCodes(), std::vector<std::string>{"E 200951"});
     EXPECT_EQ(LastMessage(), "EQ-001R501-20240110001");
-    EXPECT_EQ(One(*Db(), "SELECT TK004 FROM $$EQTTK WHERE TK002 = '20240109001'"), "N");
+    EXPECT_EQ(One("SELECT TK004 FROM EQTTK WHERE TK002 = '20240109001'", {}), "N");
 }
 
 // The resource binds every edit and both grids to the module's data sources, and carries the
