@@ -211,25 +211,38 @@ void TfrmMeterHistory::Draw() {
                 }
             }
             flush();
-            s->replace(pts);
-            chart->addSeries(s);
-            s->attachAxis(time);
-            s->attachAxis(k.axis);
-            if (!first)
-                for (QLegendMarker* m : chart->legend()->markers(s)) m->setVisible(false);
-            first = false;
+            // The chart strokes each series whole to find what the pointer is over, which costs
+            // more than linearly in its points: long runs go in pieces that meet end to end.
+            constexpr int kPiece = 64;
             const int runFirst = a, runLast = b;
-            QObject::connect(s, &QXYSeries::hovered, view_, [this, runFirst, runLast](const QPointF& at, bool state) {
-                if (!state) return QToolTip::hideText();
-                RunGuarded([&] {
-                    // The reading of the run nearest in time to where the pointer is, drawn or not.
-                    const auto from = history_.points.begin() + runFirst, last = history_.points.begin() + runLast + 1;
-                    auto it = std::lower_bound(from, last, at.x() / kMsPerDay,
-                                               [](const TMeterReadingPoint& p, double x) { return p.at < x; });
-                    if (it == last || (it != from && at.x() / kMsPerDay - (it - 1)->at < it->at - at.x() / kMsPerDay)) --it;
-                    ShowToolTip(static_cast<int>(it - history_.points.begin()));
+            for (int from = 0; from == 0 || from < pts.size() - 1; from += kPiece) {
+                QLineSeries* part = s;
+                if (from > 0) {
+                    part = new QLineSeries;
+                    part->setName(k.name);
+                    part->setPen(pen);
+                    part->setPointsVisible(s->pointsVisible());
+                }
+                part->replace(pts.mid(from, kPiece + 1));
+                chart->addSeries(part);
+                part->attachAxis(time);
+                part->attachAxis(k.axis);
+                if (!first)
+                    for (QLegendMarker* m : chart->legend()->markers(part)) m->setVisible(false);
+                first = false;
+                QObject::connect(part, &QXYSeries::hovered, view_, [this, runFirst, runLast](const QPointF& at, bool state) {
+                    if (!state) return QToolTip::hideText();
+                    RunGuarded([&] {
+                        // The reading of the run nearest in time to the pointer, drawn or not.
+                        const auto begin = history_.points.begin() + runFirst, last = history_.points.begin() + runLast + 1;
+                        auto it = std::lower_bound(begin, last, at.x() / kMsPerDay,
+                                                   [](const TMeterReadingPoint& p, double x) { return p.at < x; });
+                        if (it == last || (it != begin && at.x() / kMsPerDay - (it - 1)->at < it->at - at.x() / kMsPerDay)) --it;
+                        ShowToolTip(static_cast<int>(it - history_.points.begin()));
+                    });
                 });
-            });
+                if (pts.size() <= 1) break;
+            }
         }
     }
     volumeAxis->setRange(0, volumeMax > 0 ? volumeMax * 1.1 : 1);

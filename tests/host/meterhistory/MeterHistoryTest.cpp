@@ -141,6 +141,28 @@ TEST_P(MeterHistoryTest, TheSeriesFollowTheApprovedReadingsAndBreakWhereNoDocume
     Free(w);
 }
 
+// A long run is drawn in pieces that meet end to end, so the line has no break the readings do
+// not have, and no reading's day is left out of it.
+TEST_P(MeterHistoryTest, ALongRunIsOneUnbrokenLine) {
+    AddDemoMeterHistory(*Db(), "EQ-200", "20230101", 300, {}, 8, 0);
+    TfrmMeterHistory* w = Window();
+    ASSERT_TRUE(w->Open("EQ-200", "20230101", "20231231"));
+    ASSERT_EQ(w->History().runs.size(), 1u);
+    const auto pieces = Runs(w->Chart(), "运行量");
+    ASSERT_GT(pieces.size(), 1u);
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        drawn += pieces[i].size() - (i ? 1 : 0);
+        if (i) {
+            EXPECT_EQ(pieces[i].front(), pieces[i - 1].back()) << i;
+        }
+    }
+    EXPECT_EQ(drawn, 300u);  // fewer readings than pixel columns: every one is drawn
+    EXPECT_NEAR(pieces.front().front().first, MeterDayOf("20230101080000000"), 1e-6);
+    EXPECT_NEAR(pieces.back().back().first, MeterDayOf("20231027080000000"), 1e-6);
+    Free(w);
+}
+
 TEST_P(MeterHistoryTest, EachPointsToolTipNamesItsDocument) {
     TfrmMeterHistory* w = Window();
     ASSERT_TRUE(w->Open("EQ-100", "20240301", "20240331"));
