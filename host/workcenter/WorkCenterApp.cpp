@@ -17,6 +17,7 @@
 #include "platform/ui/ModalService.h"
 #include "runtime/VeltraneINI.h"
 #include "lookupwin/LookupWindowService.h"
+#include "meterhistory/MeterHistoryProgram.h"
 #include "reports/ReportProgram.h"
 #include "services/HostServices.h"
 
@@ -105,6 +106,12 @@ void TWorkCenterApp::InstallHostWindows() {
     // The equipment master, browse only: where the documents' equipment links lead.
     RegisterWorkRunner("EQTI01", [this](TWorkRequest& r) {
         return session_.services ? RunEquipmentBrowse(r, session_.services->Counter(), session_.session.database) : -7;
+    });
+    RegisterWorkRunner("EQTR12", [this](TWorkRequest& r) {
+        if (!session_.services) return -7;
+        TMeterHistoryContext context{r.user, r.company, session_.session.database, session_.services->Counter(),
+                                     QApplication::activeWindow()};
+        return RunMeterHistoryProgram(r.program, context, r.parameter, r.modeArray);
     });
 }
 

@@ -1,6 +1,8 @@
 #include "DemoData.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "Schema.h"
 
@@ -208,7 +210,8 @@ void SystemRows(Installation& in) {
              {"RVMI32", "设备运行量录入", "EQTR11", "Equipment Running Volume Entry", "EF", "EF", ""},
              {"EQTI01", "设备信息维护", "", "Equipment Master", "", "", ""},
              {"MOCI05", "生产入库单", "", "Production Receipts", "", "", ""},
-             {"TMCI05", "消息中心", "", "Message Centre", "", "", ""}})
+             {"TMCI05", "消息中心", "", "Message Centre", "", "", ""},
+             {"EQTR12", "设备仪表历史", "", "Equipment Meter History", "", "", ""}})
         in.Put("ADMMB", {{"MB001", p.code}, {"MB002", p.name}, {"MB003", p.report}, {"MB004", ""}, {"MB005", ""},
                          {"MB006", ""}, {"MB007", p.text5}, {"MB008", p.text6}, {"MB009", "N"}, {"MB010", p.flow},
                          {"MB011", p.en}, {"MB012", ""}, {"MB013", std::string(p.code) + "C"}});
@@ -260,6 +263,55 @@ void LoadDemoData(Storage& storage) {
     PrecedingDocuments(in);
     RunningVolumeDocuments(in);
     ProgramSettings(in);
+    tx.Commit();
+}
+
+void AddDemoMeterHistory(Storage& storage, const std::string& code, const std::string& first, int days,
+                         const std::vector<int>& skip, double rate, double range) {
+    using namespace std::chrono;
+    CodePageScope utf8(storage, kUtf8CodePage);
+    Transaction tx(storage);
+    const year_month_day start{year(std::stoi(first.substr(0, 4))), month(std::stoul(first.substr(4, 2))),
+                               day(std::stoul(first.substr(6, 2)))};
+    auto dateOf = [&](int n) {
+        const year_month_day ymd{sys_days(start) + std::chrono::days{n}};
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                      static_cast<unsigned>(ymd.day()));
+        return std::string(text);
+    };
+    std::vector<SqlParams> heads, lines;
+    std::string previous;
+    double meter = range > 0 ? range * 0.9 : 1000;
+    int last = -1;
+    for (int n = 0; n < days; ++n) {
+        if (std::find(skip.begin(), skip.end(), n) != skip.end()) continue;
+        const std::string date = dateOf(n), cutOff = date + "080000000";
+        const double volume = last < 0 ? rate : rate * (n - last) + (n % 7) - 3;
+        const double before = meter;
+        std::string change;
+        meter += volume;
+        if (range > 0 && meter >= range) {
+            meter -= range;
+            change = "1";
+        }
+        const std::string number = date + "001";
+        heads.push_back({Variant("R502"), Variant(number), Variant(date), Variant(date), Variant(kDemoCompany)});
+        lines.push_back({Variant("R502"), Variant(number), Variant(code), Variant(previous), Variant(cutOff),
+                         Variant(volume), Variant(before), Variant(meter), Variant(change), Variant(kDemoCompany)});
+        previous = cutOff;
+        last = n;
+    }
+    storage.ExecMany("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, TK005, TK006, TK007, TK008, TK010, TK011, COMPANY,"
+                     " CREATOR, USR_GROUP, FLAG) VALUES (?, ?, ?, 'Y', 'admin', 0, 0, 'N', 'E001', ?, ?, 'admin', 'ADMIN', 1)",
+                     heads);
+    storage.ExecMany("INSERT INTO $$EQTTL (TL001, TL002, TL003, TL004, TL006, TL007, TL008, TL009, TL010, TL011, TL014,"
+                     " TL028, COMPANY, CREATOR, FLAG) VALUES (?, ?, '0001', ?, ?, ?, ?, ?, ?, 'HR', 'Y', ?, ?, 'admin', 1)",
+                     lines);
+    Installation in(storage);
+    in.Put("EQTMJ", {{"MJ001", "P1"}, {"MJ002", code}, {"MJ003", "立式加工中心"}, {"MJ004", "VMC850"}, {"MJ005", "C01"},
+                     {"MJ006", "D01"}, {"MJ007", "E001"}, {"MJ008", "20200315"}, {"MJ009", "1"}, {"MJ010", "二车间"},
+                     {"MJ020", rate}, {"MJ021", "HR"}, {"MJ022", meter}, {"MJ023", previous}, {"MJ024", range}});
     tx.Commit();
 }
 

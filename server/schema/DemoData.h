@@ -21,4 +21,12 @@ std::vector<std::string> DemoUsers();
 // Creates the system tables when missing and loads the demo company and users. Idempotent.
 void LoadDemoData(Storage& storage);
 
+// A meter history for the chart: equipment `code` (a lathe at `rate` a day, meter range `range`,
+// 0 for none) read every day at 08:00 from `first` ("YYYYMMDD") for `days` days, except the days
+// listed in `skip` (counted from 0), each reading its own approved document R502-<date>001 whose
+// volume varies around the rate; a reading whose meter would pass the range rolls over. The
+// master ends at the last reading. Writes into the open company database of `storage`.
+void AddDemoMeterHistory(Storage& storage, const std::string& code, const std::string& first, int days,
+                         const std::vector<int>& skip, double rate = 8, double range = 0);
+
 }  // namespace tv

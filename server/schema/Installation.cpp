@@ -40,6 +40,7 @@ void Installation::CreateTables(TableScope scope) {
         if (t.scope != scope) continue;
         const char* prefix = scope == TableScope::Company ? "$$" : "";
         if (!have.count(UpperCase(t.name))) storage_.ExecScript(CreateTableSql(t, DialectOf(storage_), prefix));
+        else AddMissingColumns(t, prefix);
         for (const std::string& sql : CreateIndexSql(t, DialectOf(storage_), prefix)) storage_.ExecScript(sql);
     }
     tx.Commit();
@@ -52,6 +53,39 @@ void Installation::HidePrivateTables(TableScope scope) {
         if (t.scope == scope && !t.clientReadable &&
             std::find(existing.begin(), existing.end(), UpperCase(t.name)) != existing.end())
             storage_.HideFromClients(t.name, scope == TableScope::System ? StorageScope::System : StorageScope::Company);
+}
+
+void Installation::AddMissingColumns(const TableDef& table, const char* prefix) {
+    const std::string name = prefix + table.name;
+    const SqlRows probe = storage_.Query("SELECT * FROM " + name + " WHERE 1 = 0");
+    for (const auto& c : table.AllColumns()) {
+        if (probe.ColumnIndex(c.name) >= 0) continue;
+        // The statement of CREATE TABLE for this one column (never a key column).
+        TableDef one{table.name, table.scope, TableKind::Setting, {}, {c}, {c.name}};
+        std::string ddl = CreateTableSql(one, DialectOf(storage_));
+        const std::size_t from = ddl.find(c.name + " "), to = ddl.find(",\n", from);
+        std::string type = ddl.substr(from + c.name.size() + 1, to - from - c.name.size() - 1);
+        if (const std::size_t nn = type.find("NOT NULL "); nn != std::string::npos) type.erase(nn, 9);
+        storage_.Exec("ALTER TABLE " + name + " ADD COLUMN " + c.name + " " + type);
+    }
+}
+
+void Installation::UpgradeCompany() {
+    // Only tables that gained columns after the first installations are looked at.
+    static const char* const grown[] = {"EQTMJ", "EQTTL"};
+    CodePageScope utf8(storage_, kUtf8CodePage);
+    auto complete = [&] {
+        for (const char* t : grown) {
+            const SqlRows probe = storage_.Query(std::string("SELECT * FROM $$") + t + " WHERE 1 = 0");
+            for (const auto& c : FindTable(t)->columns)
+                if (probe.ColumnIndex(c.name) < 0) return false;
+        }
+        return true;
+    };
+    if (complete()) return;
+    Transaction tx(storage_);  // two sessions upgrading at once follow each other
+    for (const char* t : grown) AddMissingColumns(*FindTable(t), "$$");
+    tx.Commit();
 }
 
 bool Installation::HasSystem() {

@@ -60,12 +60,17 @@ public:
     // part of creating the tables, and run by the daemon at start for older installations.
     void HidePrivateTables(TableScope scope);
     bool UserExists(const std::string& id);
+    // Adds to the open company's tables the columns their definitions gained since the database
+    // was made (new columns take their defaults, so old rows read as before). Cheap when nothing
+    // is missing; run whenever a session opens a company database.
+    void UpgradeCompany();
 
     // Inserts or replaces one row; values are UTF-8 texts or numbers.
     void Put(const std::string& table, const std::vector<std::pair<std::string, Variant>>& values);
 
 private:
     void CreateTables(TableScope scope);
+    void AddMissingColumns(const TableDef& table, const char* prefix);
     Storage& storage_;
 };
 

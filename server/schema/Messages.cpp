@@ -25,6 +25,12 @@ const std::vector<CatalogueMessage>& BuiltInMessages() {
         {"100280", "[%s]超出最大值%s!", "[%s] exceeds the maximum %s."},
         {"100288", "[%s]小于最小值%s!", "[%s] is below the minimum %s."},
         {"100455", "运行量必须大于零!%s", "The running volume must be greater than zero.%s"},
+        {"100461", "单据日期早于设备[%s]最近已审核的截止日期, 将影响已审核单据: %s",
+         "The document date is before the latest approved cut-off of equipment [%s]; it affects the approved documents: %s"},
+        {"100462", "设备[%s]未设仪表量程, 不能标记为仪表归零!",
+         "Equipment [%s] has no meter range; the reading cannot be marked as a meter rollover."},
+        {"100463", "单身序号[%s]的运行量与仪表变更不符: 归零须越过量程, 换表须不小于旧表的读数差!",
+         "Line [%s]: the running volume does not fit the meter change (a rollover must pass the meter range, a replacement must cover the old meter's last readings)."},
         {"200002", "确定要执行作废/取消作废吗?", "Void or cancel the void of this document?"},
         {"200007", "已送签!", "The document has been sent for signing."},
         {"200010", "%s", "%s"},
@@ -61,6 +67,10 @@ const std::vector<CatalogueMessage>& BuiltInMessages() {
         {"200918", "方案[%s]不存在!", "The scheme [%s] does not exist."},
         {"200919", "方案名不可空白, 长度不可大于20!", "A scheme name has 1 to 20 characters."},
         {"200920", "只能维护自己的查询方案!", "Only your own query schemes can be changed here."},
+        {"200951", "设备[%s]在本单日期之后已有审核的运行记录, 请先撤销单据[%s]的审核!",
+         "Equipment [%s] has approved readings after this document's date; cancel the approval of [%s] first."},
+        {"200952", "设备[%s]的仪表归零或换表与其读数不符!",
+         "The meter rollover or replacement of equipment [%s] does not fit its readings."},
     };
     return messages;
 }

@@ -94,7 +94,10 @@ std::vector<TableDef> BuildTables() {
                   T("TL014", 1, "approval code, copied from TK004"), T("TL021", 4, "preceding document type"),
                   T("TL022", 11, "preceding document number"), T("TL023", 4, "preceding line number"),
                   T("TL024", 20, "item of the preceding line (INVMB)"), T("TL025", 60, "item name"),
-                  T("TL026", 60, "item model and size"), T("TL027", 6, "department (CMSME)")},
+                  T("TL026", 60, "item model and size"), T("TL027", 6, "department (CMSME)"),
+                  T("TL028", 1, "meter change in the period: empty none, 1 the meter rolled over, 2 the meter was replaced"),
+                  F("TL029", "replacement: the old meter's final reading"),
+                  F("TL030", "replacement: the new meter's start reading")},
                  {"TL001", "TL002", "TL003"}, true, {{"TL004"}}});
     t.push_back({"EQTMJ", S::Company, K::Master, "Equipment",
                  {T("MJ001", 10, "plant"), T("MJ002", 20, "equipment code"), T("MJ003", 60, "equipment name"),
@@ -104,7 +107,8 @@ std::vector<TableDef> BuildTables() {
                   T("MJ010", 60, "location"), T("MJ011", 60, "maker"), T("MJ012", 30, "model"),
                   T("MJ013", 30, "serial number"), F("MJ020", "daily running rate (volume per day)"),
                   T("MJ021", 4, "running-volume unit"), F("MJ022", "cumulative running volume"),
-                  T("MJ023", 17, "last cut-off date and time YYYYMMDDHHMMSSZZZ, empty before the first reading")},
+                  T("MJ023", 17, "last cut-off date and time YYYYMMDDHHMMSSZZZ, empty before the first reading"),
+                  F("MJ024", "meter range: the reading at which the meter starts again at 0; 0 when it never rolls over")},
                  {"MJ002"}});
     t.push_back({"EQTMC", S::Company, K::Master, "Equipment categories",
                  {T("MC001", 10, "category code"), T("MC002", 60, "category name"), T("MC003", 60, "category name in English"),

@@ -47,9 +47,10 @@ const std::vector<CheckDef>& CheckCatalogue() {
          "found: another unapproved line of the equipment; value 1-3 its type, number, line"},
         {"EQTMJ", "02",
          "SELECT MJ003, MJ004, MJ005, MJ006, MJ007, MJ008, MJ009, MJ010, MJ011, MJ012, MJ013, MJ001,"
-         " MJ020, MJ021, MJ022, MJ023 FROM $$EQTMJ WHERE MJ002 = ?1",
+         " MJ020, MJ021, MJ022, MJ023, MJ024 FROM $$EQTMJ WHERE MJ002 = ?1",
          "equipment",
-         "value 1 name, 3 category, 4 department, 13 daily rate, 14 unit, 15 cumulative volume, 16 last cut-off"},
+         "value 1 name, 3 category, 4 department, 13 daily rate, 14 unit, 15 cumulative volume, 16 last cut-off,"
+         " 17 meter range"},
         {"EQTMA", "01", "SELECT MA002, MA003, MA004 FROM $$EQTMA WHERE MA001 = '1'",
          "any text (equipment or date); the parameters are the module's",
          "value 1 day-count rule Y/N, 2 calendar, 3 default unit"},

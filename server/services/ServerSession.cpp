@@ -1,6 +1,7 @@
 #include "ServerSession.h"
 
 #include "platform/text/Strings.h"
+#include "schema/Installation.h"
 
 namespace tv {
 
@@ -19,6 +20,8 @@ ServerSession ServerSession::Open(Storage& storage, const std::string& user, con
     s.database = c.rows[0][0].AsString();
     s.codePage = StrToIntDef(c.rows[0][1].AsString(), 936);
     storage.OpenCompany(s.database);
+    // A database made by an older release gets the columns this one reads.
+    Installation(storage).UpgradeCompany();
     storage.SetCodePage(s.codePage);
     return s;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/text/Strings.h"
+#include "program/MeterReading.h"
 #include "services/CheckService.h"
 
 namespace tv {
@@ -17,6 +18,24 @@ struct Refusal {
 std::string Text(const Variant& v) { return v.IsBlank() ? std::string() : VarToStr(v); }
 double Number(const Variant& v) { return v.IsBlank() ? 0.0 : v.AsDouble(); }
 bool Same(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a)); }
+
+// A document dated before an equipment's approved readings would slip in under them: approving
+// it waits until those later documents are unapproved. The refusal names them.
+void RefuseBackDated(Storage& db, const ApprovalRequest& rq, const std::string& docDate, const SqlRows& lines) {
+    for (const auto& line : lines.rows) {
+        const std::string equipment = Text(line[1]);
+        if (equipment.empty() || docDate.empty()) continue;
+        // TL007 begins with its date: anything above the date followed by the day's last time
+        // is a later day.
+        SqlRows later = db.Query("SELECT DISTINCT TL001, TL002 FROM $$EQTTL WHERE TL004 = ? AND TL014 = 'Y'"
+                                 " AND TL007 > ? AND NOT (TL001 = ? AND TL002 = ?) ORDER BY TL001, TL002",
+                                 {equipment, docDate + "999999999", rq.key[0], rq.key[1]});
+        if (later.empty()) continue;
+        std::string names;
+        for (const auto& row : later.rows) names += (names.empty() ? "" : ", ") + Text(row[0]) + "-" + Text(row[1]);
+        throw Refusal{"200951", {equipment, names}};
+    }
+}
 
 void Approve(HubConnection& c, const ApprovalRequest& rq) {
     Storage& db = c.db();
@@ -36,26 +55,38 @@ void Approve(HubConnection& c, const ApprovalRequest& rq) {
     std::string date = rq.approvalDate.empty() ? ServerToday() : NormalizeDate(rq.approvalDate, 1);
     if (rq.approve && (date.empty() || date < docDate)) throw Refusal{"200913", {rq.approvalDate, docDate}};
 
-    SqlRows lines = db.Query("SELECT TL003, TL004, TL006, TL007, TL008, TL009 FROM $$EQTTL WHERE TL001 = ? AND TL002 = ?"
-                             " ORDER BY TL003",
+    SqlRows lines = db.Query("SELECT TL003, TL004, TL006, TL007, TL008, TL009, TL010, TL028, TL029, TL030 FROM $$EQTTL"
+                             " WHERE TL001 = ? AND TL002 = ? ORDER BY TL003",
                              {rq.key[0], rq.key[1]});
+    if (rq.approve) RefuseBackDated(db, rq, docDate, lines);
     for (const auto& line : lines.rows) {
         const std::string equipment = Text(line[1]), before = Text(line[2]), after = Text(line[3]);
-        const double volume = Number(line[4]), start = Number(line[5]);
+        const double volume = Number(line[4]), start = Number(line[5]), lineEnd = Number(line[6]);
+        const MeterEvent event = MeterEventOf(Text(line[7]));
         if (equipment.empty()) continue;
-        SqlRows m = db.Query("SELECT MJ022, MJ023 FROM $$EQTMJ WHERE MJ002 = ?", {equipment});
+        SqlRows m = db.Query("SELECT MJ022, MJ023, MJ024 FROM $$EQTMJ WHERE MJ002 = ?", {equipment});
         if (m.empty()) throw Refusal{"200916", {equipment}};
         const double cumulative = Number(m.rows[0][0]);
         const std::string lastCutOff = Text(m.rows[0][1]);
+        // A plain line ends at start + volume as it always did; a rolled-over or replaced meter
+        // ends where the change puts it, which the line must hold.
+        double end = start + volume;
+        if (event != MeterEvent::None) {
+            if (rq.approve) {
+                const auto meter = MeterAfter(start, volume, {event, Number(m.rows[0][2]), Number(line[8]), Number(line[9])});
+                if (!meter || !Same(*meter, lineEnd)) throw Refusal{"200952", {equipment}};
+            }
+            end = lineEnd;
+        }
         if (rq.approve) {
             if (lastCutOff != before || !Same(cumulative, start)) throw Refusal{"200911", {equipment}};
-            db.Exec("UPDATE $$EQTMJ SET MJ022 = ?, MJ023 = ? WHERE MJ002 = ?", {start + volume, after, equipment});
+            db.Exec("UPDATE $$EQTMJ SET MJ022 = ?, MJ023 = ? WHERE MJ002 = ?", {end, after, equipment});
         } else {
             const bool maintained =
                 !db.Query("SELECT 1 FROM $$EQTTE WHERE TE004 = ? AND TE006 = 'Y' AND TE003 >= ?",
                           {equipment, after.substr(0, std::min<std::size_t>(8, after.size()))})
                      .empty();
-            if (lastCutOff != after || !Same(cumulative, start + volume) || maintained)
+            if (lastCutOff != after || !Same(cumulative, end) || maintained)
                 throw Refusal{"200912", {equipment}};
             db.Exec("UPDATE $$EQTMJ SET MJ022 = ?, MJ023 = ? WHERE MJ002 = ?", {start, before, equipment});
         }

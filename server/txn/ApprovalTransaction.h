@@ -1,7 +1,8 @@
 #pragma once
 // Approving a running-volume document and cancelling the approval, in one transaction: the
 // header's status, approver and approval date, each line's status, the equipment master's
-// cumulative volume and last cut-off moved forward (approve) or back (cancel).
+// cumulative volume and last cut-off moved forward (approve) or back (cancel). A line whose meter
+// rolled over or was replaced moves the master to the line's end reading, and back again.
 //
 // Refusals, each a coded message with its arguments:
 //   000009 the document was changed since it was read (its FLAG differs)

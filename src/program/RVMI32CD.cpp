@@ -7,6 +7,7 @@
 #include "platform/component/TypInfo.h"
 #include "platform/text/Format.h"
 #include "platform/text/Strings.h"
+#include "program/MeterReading.h"
 #include "program/RunningVolume.h"
 #include "res/RVMI32CD.h"
 #include "session/Brokers.h"
@@ -123,6 +124,9 @@ const TClassInfo& TdmRVMI32::StaticClass() {
                                        .Method("cdsBody1TL022Validate", &T::cdsBody1TL022Validate)
                                        .Method("cdsBody1TL023Validate", &T::cdsBody1TL023Validate)
                                        .Method("cdsBody1TL027Validate", &T::cdsBody1TL027Validate)
+                                       .Method("cdsBody1TL028Validate", &T::cdsBody1TL028Validate)
+                                       .Method("cdsBody1TL029Validate", &T::cdsBody1TL029Validate)
+                                       .Method("cdsBody1TL030Validate", &T::cdsBody1TL030Validate)
                                        .Method("cdsBody1BeforePost", &T::cdsBody1BeforePost)
                                        .Build();
     return info;
@@ -242,6 +246,13 @@ void TdmRVMI32::cdsMainTK002Validate(TField& sender) { CheckDuplicate(sender, "E
 
 void TdmRVMI32::cdsMainTK003Validate(TField& sender) {
     DateFieldValidate(sender);
+    // A new date may put the lines' readings under approved ones: say so for each equipment; a
+    // date the user does not confirm is not taken.
+    if (cdsBody1->Active() && cdsBody1->RecordCount() > 0) {
+        TClientDataSet lines("cdsBackDated");
+        lines.CloneCursor(*cdsBody1, true);
+        for (lines.First(); !lines.Eof(); lines.Next()) WarnBackDated(lines.FieldByName("TL004").AsString());
+    }
     SetFieldValue(&Head("TK011"), sender.AsString());
 }
 
@@ -310,6 +321,7 @@ void TdmRVMI32::cdsBody1TL004Validate(TField& sender) {
                          "02"))
         Refuse("000032", {DisplayText(kOtherOpenReading)}, &sender);
     if (!found) return;
+    WarnBackDated(sender.AsString());
     SetFieldValue(&Line("TL005"), ValueText(equipment, 1));
     const std::string last = ValueText(equipment, 16);
     std::string baseDate;
@@ -323,6 +335,8 @@ void TdmRVMI32::cdsBody1TL004Validate(TField& sender) {
     }
     SetFieldValue(&Line("TL009"), ValueText(equipment, 15));
     SetFieldValue(&Line("TL011"), ValueText(equipment, 14));
+    // A meter change marked for the previous equipment does not carry over to this one.
+    if (!Line("TL028").AsString().empty()) SetFieldValue(&Line("TL028"), "");
     ComputeRunningVolume(equipment, baseDate, sender);
 }
 
@@ -377,10 +391,86 @@ void TdmRVMI32::cdsBody1TL008Validate(TField& sender) {
     if (EntryChecks && volume <= 0) Refuse("100455", {std::string()});
     if (!EntryChecks && volume < 0) return;
     SetFieldValue(&Line("TL010"), FloatToStr(Line("TL009").AsFloat() + volume));
+    UpdateMeterEnd();
 }
 
 void TdmRVMI32::cdsBody1TL009Validate(TField& sender) {
     SetFieldValue(&Line("TL010"), FloatToStr(sender.AsFloat() + Line("TL008").AsFloat()));
+    UpdateMeterEnd();
+}
+
+// --- body: meter rollover and replacement ----------------------------------------------------------
+
+bool TdmRVMI32::UpdateMeterEnd() {
+    const MeterEvent event = MeterEventOf(Trim(Line("TL028").AsString()));
+    if (event == MeterEvent::None) return true;
+    MeterChange change{event, 0, Line("TL029").AsFloat(), Line("TL030").AsFloat()};
+    if (event == MeterEvent::Rollover) {
+        Variant equipment;
+        LookupCodeValues(Line("TL004"), "EQTMJ", equipment, Variant(), "02");
+        const Variant range = ValueAt(equipment, 17);
+        change.range = range.IsBlank() ? 0 : range.AsDouble();
+    }
+    const auto end = MeterAfter(Line("TL009").AsFloat(), Line("TL008").AsFloat(), change);
+    // A change that does not fit yet (its readings still being typed) leaves the plain sum; the
+    // line's post refuses it.
+    if (!end) return false;
+    SetFieldValue(&Line("TL010"), FloatToStr(*end));
+    return true;
+}
+
+void TdmRVMI32::cdsBody1TL028Validate(TField& sender) {
+    const std::string code = Trim(sender.AsString());
+    if (!code.empty() && code != "1" && code != "2") Refuse("100463", {Line("TL003").AsString()}, &sender);
+    if (code == "1") {
+        Variant equipment;
+        LookupCodeValues(Line("TL004"), "EQTMJ", equipment, Variant(), "02");
+        const Variant range = ValueAt(equipment, 17);
+        if (range.IsBlank() || range.AsDouble() <= 0) Refuse("100462", {Line("TL004").AsString()}, &sender);
+    }
+    if (code != "2") {
+        SetFieldValue(&Line("TL029"), "0");
+        SetFieldValue(&Line("TL030"), "0");
+    }
+    SetFieldValue(&Line("TL010"), FloatToStr(Line("TL009").AsFloat() + Line("TL008").AsFloat()));
+    UpdateMeterEnd();
+}
+
+void TdmRVMI32::cdsBody1TL029Validate(TField&) {
+    SetFieldValue(&Line("TL010"), FloatToStr(Line("TL009").AsFloat() + Line("TL008").AsFloat()));
+    UpdateMeterEnd();
+}
+
+void TdmRVMI32::cdsBody1TL030Validate(TField& sender) { cdsBody1TL029Validate(sender); }
+
+// --- back-dated readings ----------------------------------------------------------------------------
+
+std::vector<std::string> TdmRVMI32::LaterApprovedDocuments(const std::string& equipment, const std::string& date) {
+    std::vector<std::string> out;
+    if (equipment.empty() || date.size() != 8 || !Brokers) return out;
+    // TL007 begins with its date: above the date and the day's last time is a later day.
+    const std::string sql = std::string(" SELECT DISTINCT TL001, TL002 FROM $$EQTTL ") + kCR + " WHERE TL004 = " +
+                            QuotedStr(equipment) + " AND TL014 = 'Y' AND TL007 > " + QuotedStr(date + "999999999") +
+                            kCR + " AND NOT (TL001 = " + QuotedStr(Head("TK001").AsString()) +
+                            " AND TL002 = " + QuotedStr(Head("TK002").AsString()) + ")" + kCR +
+                            " ORDER BY TL001, TL002 ";
+    Variant rows;
+    Brokers->CallServerProc("SimpleSql", VarArrayOf({sql, "TL001,TL002", Brokers->DatabaseName, "N"}), rows);
+    if (!rows.IsArray()) return out;
+    for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
+        const Variant row = rows[i];
+        if (row.IsArray() && row.ElementCount() >= 2)
+            out.push_back(TrimRight(VarToStr(row[row.LowBound(1)])) + "-" + TrimRight(VarToStr(row[row.LowBound(1) + 1])));
+    }
+    return out;
+}
+
+void TdmRVMI32::WarnBackDated(const std::string& equipment) {
+    const std::vector<std::string> later = LaterApprovedDocuments(equipment, Head("TK003").AsString());
+    if (later.empty() || !Brokers) return;
+    std::string names;
+    for (const std::string& d : later) names += (names.empty() ? "" : ", ") + d;
+    ShowMessageAndAbort("100461", "W", {equipment, names});
 }
 
 void TdmRVMI32::cdsBody1TL012Validate(TField& sender) { ValidatePerson(sender, "TL012C"); }
@@ -439,6 +529,8 @@ void TdmRVMI32::cdsBody1BeforePost(TDataSet& dataSet) {
     TField& equipment = Line("TL004");
     if (IsDuplicateInBody(equipment, "TL004")) Refuse("100100", {equipment.DisplayLabel()});
     if (Line("TL008").AsFloat() <= 0) Refuse("000032", {DisplayText(kVolumeNotPositive)});
+    if (MeterEventOf(Trim(Line("TL028").AsString())) != MeterEvent::None && !UpdateMeterEnd())
+        Refuse("100463", {Line("TL003").AsString()}, &Line("TL008"));
 }
 
 }  // namespace tv

@@ -70,6 +70,11 @@ public:
     void cdsBody1TL022Validate(TField& sender);
     void cdsBody1TL023Validate(TField& sender);
     void cdsBody1TL027Validate(TField& sender);
+    // Meter change of the line (TL028: "" none, "1" rollover, "2" replacement) and the
+    // replacement's old final and new start readings: the line's end reading follows.
+    void cdsBody1TL028Validate(TField& sender);
+    void cdsBody1TL029Validate(TField& sender);
+    void cdsBody1TL030Validate(TField& sender);
     void cdsBody1BeforePost(TDataSet& dataSet);
 
     // Proposes the current line's running volume. equipment: the counted "EQTMJ" answer;
@@ -77,6 +82,10 @@ public:
     void ComputeRunningVolume(const Variant& equipment, const std::string& baseDate, TField& ruleKey);
 
     void AfterConstruction() override;
+
+    // The approved documents of `equipment` read after `date` ("YYYYMMDD"), other than this
+    // document, as "type-number" texts: what a reading dated `date` would slip in under.
+    std::vector<std::string> LaterApprovedDocuments(const std::string& equipment, const std::string& date);
 
 protected:
     std::string LocalDate() const;   // "yyyymmdd"
@@ -93,6 +102,11 @@ private:
     TField& Line(const char* name) const;
     // Person code: the name field follows, an unknown code stands only when the user confirms.
     void ValidatePerson(TField& sender, const char* nameField);
+    // TL010 of a line with a meter change; false when the change does not fit its readings.
+    bool UpdateMeterEnd();
+    // The warning for a back-dated reading of `equipment` (nothing when it is not one); aborts
+    // unless the user confirms it.
+    void WarnBackDated(const std::string& equipment);
 };
 
 }  // namespace tv

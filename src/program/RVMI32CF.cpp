@@ -12,8 +12,12 @@
 #include "platform/dbctrls/DBText.h"
 #include "platform/dbctrls/wwDBComboBox.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/Format.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/Menus.h"
+#include "program/MeterChangeCF.h"
 #include "program/RVMI32CD.h"
 #include "res/RVMI32CF.h"
 #include "runtime/LibStrs.h"
@@ -70,6 +74,10 @@ const TClassInfo& TfrmRVMI32::StaticClass() {
                                        .Field("cboTL021G", &T::cboTL021G)
                                        .Field("cboTL027G", &T::cboTL027G)
                                        .Method("BodyCustomDlg", &T::BodyCustomDlg)
+                                       .Method("miMeterHistoryClick", &T::miMeterHistoryClick)
+                                       .Field("miMeterHistory", &T::miMeterHistory)
+                                       .Method("miMeterChangeClick", &T::miMeterChangeClick)
+                                       .Field("miMeterChange", &T::miMeterChange)
                                        .Build();
     return info;
 }
@@ -301,6 +309,66 @@ bool TfrmRVMI32::CanChangeApproval(int kind) {
             return refuse(GB("单身序号") + line + GB("的保修类别为维护且保修结果审核码为Y,不能撤销审核"));
     }
     return TfrmDouble::CanChangeApproval(kind);
+}
+
+// --- meter history ---
+
+bool TfrmRVMI32::BuildMeterHistoryRequest(Variant& work, Variant& request) {
+    TdmRVMI32* dm = dynamic_cast<TdmRVMI32*>(DoubleModule());
+    if (!dm || !dm->cdsBody1->Active() || dm->cdsBody1->RecordCount() == 0) return false;
+    const std::string equipment = TrimRight(dm->cdsBody1->FieldByName("TL004").AsString());
+    if (equipment.empty()) return false;
+    std::string to = Trim(dm->cdsBody1->FieldByName("TL007C1").AsString());
+    if (to.size() != 8) to = FormatDateTime("yyyymmdd", Now());
+    TDateTime last = 0;
+    std::string from = to;
+    if (TryEncodeDate(StrToIntDef(to.substr(0, 4), 0), StrToIntDef(to.substr(4, 2), 0), StrToIntDef(to.substr(6, 2), 0), last))
+        from = FormatDateTime("yyyymmdd", IncMonth(last, -12) + 1);
+    work = VarArrayOf({Brokers->UserID, Brokers->CompanyID, "EQTR12", static_cast<long long>(Handle())});
+    request = VarArrayOf({equipment, from, to});
+    return true;
+}
+
+void TfrmRVMI32::miMeterHistoryClick(TObject*) {
+    Variant work, request;
+    if (!Brokers || !BuildMeterHistoryRequest(work, request)) return;
+    Brokers->RunWork(work, request);
+}
+
+void TfrmRVMI32::miMeterChangeClick(TObject*) {
+    TdmRVMI32* dm = dynamic_cast<TdmRVMI32*>(DoubleModule());
+    if (!dm || (GetFormMode() != fmAdd && GetFormMode() != fmEdit) || !dm->cdsBody1->Active()) return;
+    TDataSet& body = *dm->cdsBody1;
+    if (body.RecordCount() == 0 && body.State() == dsBrowse) return;
+    if (TrimRight(body.FieldByName("TL004").AsString()).empty()) return;
+    Variant equipment;
+    dm->LookupCodeValues(body.FieldByName("TL004"), "EQTMJ", equipment, Variant(), "02");
+    double range = 0;
+    if (equipment.IsArray() && equipment.HighBound(1) - equipment.LowBound(1) >= 17) {
+        const Variant v = equipment[equipment.LowBound(1) + 17];
+        range = v.IsBlank() ? 0 : v.AsDouble();
+    }
+    auto* dialog = Construct<TfrmMeterChange>(this);
+    try {
+        dialog->Prepare(Trim(body.FieldByName("TL028").AsString()), body.FieldByName("TL029").AsFloat(),
+                        body.FieldByName("TL030").AsFloat(), range);
+        if (dialog->ShowModal() == mrOk) {
+            if (body.State() == dsBrowse) body.Edit();
+            // Each value goes through the line's rules, which set the end reading or refuse.
+            try {
+                body.FieldByName("TL028").SetText(dialog->Code);
+                if (dialog->Code == "2") {
+                    body.FieldByName("TL029").SetText(FloatToStr(dialog->OldFinal));
+                    body.FieldByName("TL030").SetText(FloatToStr(dialog->NewStart));
+                }
+            } catch (const EAbort&) {
+            }
+        }
+    } catch (...) {
+        Free(dialog);
+        throw;
+    }
+    Free(dialog);
 }
 
 }  // namespace tv

@@ -58,6 +58,16 @@ public:
     // may follow the approval. The body stays on the line that fails.
     bool CanChangeApproval(int kind) override;
 
+    // The meter history chart (host program "EQTR12") of the current line's equipment, for the
+    // year up to the line's cut-off; nothing on a line without equipment. Ctrl+G.
+    void miMeterHistoryClick(TObject* sender);
+    TMenuItem* miMeterHistory = nullptr;
+    // The meter change of the current line (rollover or replacement) through its dialog, while
+    // adding or editing a line with equipment. Ctrl+K.
+    void miMeterChangeClick(TObject* sender);
+    TMenuItem* miMeterChange = nullptr;
+    bool BuildMeterHistoryRequest(Variant& work, Variant& request);
+
     // IFormLink: the grid's combos list the items of the form's combo of that name.
     bool GridComboItems(const std::string& name, std::vector<std::string>& items) const override;
 

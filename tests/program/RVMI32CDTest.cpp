@@ -324,6 +324,7 @@ TEST_P(RVMI32CDTest, TheGridShowsTheBodyColumnsInOrderWithTheirCaptions) {
         "TL009=上次累计运行量 (RO)", "TL010=累计运行量(RO)", "TL011=运行量单位(RO)", "TL012=记录人",
         "TL012C=记录人名称(RO)", "TL013=备注", "TL021=前置单别", "TL022=前置单号", "TL023=前置序号",
         "TL024=品号(RO)", "TL025=品名(RO)", "TL026=规格(RO)", "TL027=部门编号"};
+    // The meter change columns are hidden: a line without one looks and types as before.
     EXPECT_EQ(shown, expected);
     // Every stored column of the server's lines has its field, so nothing is lost on save.
     for (TClientDataSet* ds : {static_cast<TClientDataSet*>(dm->cdsMain), static_cast<TClientDataSet*>(dm->cdsBody1)}) {
@@ -438,6 +439,106 @@ TEST_P(RVMI32CDTest, EveryMessageAndWhenItAppears) {
         messages.clear();
         Discard(dm);
     }
+}
+
+// A meter that rolled over or was replaced in the period: the line's end reading follows the
+// change, the proposal and the readings typed; a change that does not fit is refused at the post.
+TEST_P(RVMI32CDTest, AMeterChangeSetsTheLinesEndReading) {
+    SetDayRule("N");  // EQ-001: 1200 on 2024-01-10, 8 a day: 40 by the 15th
+    Db()->Exec("UPDATE $$EQTMJ SET MJ024 = 1220 WHERE MJ002 = 'EQ-001'");
+    Db()->Exec("UPDATE $$EQTMJ SET MJ024 = 3410 WHERE MJ002 = 'EQ-002'");
+    struct Case {
+        const char* name;
+        const char* equipment;
+        std::vector<std::pair<const char*, const char*>> entries;  // field, typed text
+        double end;
+        bool posts;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"no change", "EQ-001", {}, 1240, true, {}},
+        {"rollover past 1220", "EQ-001", {{"TL028", "1"}}, 20, true, {}},
+        {"rollover, then the proposal follows a new date", "EQ-001", {{"TL028", "1"}, {"TL007C1", "2024/01/14"}}, 12, true, {}},
+        {"rollover, then a date too early to pass the range", "EQ-001", {{"TL028", "1"}, {"TL007C1", "2024/01/12"}}, 1216, false, {"E 100463"}},
+        {"rollover that does not pass the range", "EQ-001", {{"TL028", "1"}, {"TL008", "10"}}, 1210, false, {"E 100463"}},
+        {"rollover without a meter range", "EQ-006", {{"TL028", "1"}}, 120, true, {"E 100462"}},
+        {"rollover on the first reading of an equipment", "EQ-002", {{"TL008", "20"}, {"TL028", "1"}}, 10, true, {}},
+        {"replacement: 10 on the old meter, 30 on the new", "EQ-001",
+         {{"TL028", "2"}, {"TL029", "1210"}, {"TL030", "5"}}, 35, true, {}},
+        {"replacement whose old part exceeds the volume", "EQ-001",
+         {{"TL028", "2"}, {"TL029", "1250"}, {"TL030", "5"}}, 1240, false, {"E 100463"}},
+        {"replacement withdrawn", "EQ-001",
+         {{"TL028", "2"}, {"TL029", "1210"}, {"TL030", "5"}, {"TL028", ""}}, 1240, true, {}},
+        {"unknown change code", "EQ-001", {{"TL028", "9"}}, 1240, true, {"E 100463"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TdmRVMI32* dm = NewLine();
+        ASSERT_TRUE(EnterLine(dm, "TL004", c.equipment));
+        for (const auto& [field, text] : c.entries) EnterLine(dm, field, text);
+        EXPECT_DOUBLE_EQ(Number(dm, "TL010"), c.end);
+        EXPECT_EQ(PostLine(dm), c.posts);
+        EXPECT_EQ(TakeCodes(), c.codes);
+        Discard(dm);
+    }
+    // What the line holds is saved and is what the approval moves the master to.
+    TdmRVMI32* dm = NewLine();
+    ASSERT_TRUE(EnterLine(dm, "TL004", "EQ-001"));
+    ASSERT_TRUE(EnterLine(dm, "TL028", "1"));
+    ASSERT_TRUE(PostLine(dm));
+    ASSERT_TRUE(Save(dm)) << ::testing::PrintToString(TakeCodes());
+    auto db = Db();
+    EXPECT_EQ(One(*db, "SELECT TL028 FROM $$EQTTL WHERE TL004 = 'EQ-001' AND TL014 = 'N'"), "1");
+    EXPECT_EQ(One(*db, "SELECT TL010 FROM $$EQTTL WHERE TL004 = 'EQ-001' AND TL014 = 'N'"), "20");
+}
+
+// A document dated before an approved reading of its equipment warns with the documents it
+// would slip under, when the equipment is picked and when the date moves back; the same day
+// does not. A warning not confirmed keeps what was there.
+TEST_P(RVMI32CDTest, ABackDatedReadingWarnsWithTheLaterApprovedDocuments) {
+    struct Case {
+        const char* date;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"2024/01/08", {"W 100461"}},
+        {"2024/01/10", {}},
+        {"2024/01/15", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        TdmRVMI32* dm = Open();
+        Add(dm);
+        ASSERT_TRUE(EnterHead(dm, "TK001", "R501"));
+        ASSERT_TRUE(EnterHead(dm, "TK003", c.date));
+        dm->cdsBody1->Append();
+        ASSERT_TRUE(EnterLine(dm, "TL004", "EQ-001"));
+        EXPECT_EQ(TakeCodes().size(), 0u + c.codes.size());
+        ASSERT_TRUE(PostLine(dm));
+        // Moving the date afterwards warns the same way.
+        messages.clear();
+        ASSERT_TRUE(EnterHead(dm, "TK003", c.date));
+        const auto shown = messages;
+        EXPECT_EQ(TakeCodes(), c.codes);
+        if (!c.codes.empty()) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].args, (std::vector<std::string>{"EQ-001", "R501-20240110001"}));
+        }
+        Discard(dm);
+    }
+    // Not confirmed, the date stays and so does the line's equipment.
+    TdmRVMI32* dm = Open();
+    Add(dm);
+    ASSERT_TRUE(EnterHead(dm, "TK001", "R501"));
+    ASSERT_TRUE(EnterHead(dm, "TK003", "2024/01/15"));
+    dm->cdsBody1->Append();
+    ASSERT_TRUE(EnterLine(dm, "TL004", "EQ-001"));
+    ASSERT_TRUE(PostLine(dm));
+    answer = 2;  // cancel
+    EXPECT_FALSE(EnterHead(dm, "TK003", "2024/01/08"));
+    EXPECT_EQ(Head(dm, "TK003"), "20240115");
+    EXPECT_EQ(Head(dm, "TK011"), "20240115");
+    EXPECT_EQ(TakeCodes(), (std::vector<std::string>{"W 100461"}));
+    answer = 1;
+    Discard(dm);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RVMI32CDTest, HubBackends(), BackendName);

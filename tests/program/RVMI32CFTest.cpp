@@ -4,6 +4,9 @@
 // checks before an approval is given or cancelled.
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <deque>
 #include <memory>
@@ -14,10 +17,17 @@
 #include "platform/dbctrls/DBText.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/QtModalService.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/RadioButton.h"
 #include "platform/ui/SendInput.h"
 #include "program/RVMI32CD.h"
+#include "program/MeterChangeCF.h"
 #include "program/RVMI32CF.h"
 #include "tests/forms/FormsFixture_p.h"
+#include "tests/session/HostRecorder_p.h"
 
 namespace tv::test {
 namespace {
@@ -474,6 +484,194 @@ TEST_P(RVMI32CFTest, CancellingApprovalChecksEachLinesCumulativeVolumeAndMainten
         f->Close();
         QApplication::processEvents();
     }
+}
+
+// Ctrl+G on a body line asks the host for the meter history of the line's equipment over the
+// year up to the line's cut-off; a line without equipment asks for nothing.
+TEST_P(RVMI32CFTest, CtrlGOnABodyLineOpensTheMeterHistoryOfItsEquipment) {
+    TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    RecordingHost host;
+    host.host->On("ExecWork", [](TAutoObject::Args&) { return Variant(0); });
+    f->Brokers->HostObject = host.Host();
+    ASSERT_EQ(U(f->miMeterHistory->Caption()), "设备仪表历史图");
+    f->gdBody1->SetFocus();
+    QApplication::processEvents();
+    SendKey(*f, 'G', {ssCtrl});
+    auto calls = host.Calls("ExecWork");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].args[0] == VarArrayOf({"admin", "DEMO", "EQTR12", static_cast<long long>(f->Handle())}));
+    EXPECT_TRUE(calls[0].args[2] == VarArrayOf({6, 0, VarArrayOf({"EQ-004", "20230113", "20240112"})}))
+        << VarToStr(calls[0].args[2][2][1]) << " " << VarToStr(calls[0].args[2][2][2]);
+
+    // A new line without equipment: nothing to show.
+    SendKey(*f, VK_F7);
+    QApplication::processEvents();
+    Body(f).Append();
+    f->miMeterHistoryClick(f);
+    EXPECT_EQ(host.Calls("ExecWork").size(), 1u);
+    f->DoCancel(false);
+}
+
+// A click in the middle of a control, as the user's mouse gives it.
+void Click(TControl& c) { SendClick(c, mbLeft, {}, c.Width() / 2, c.Height() / 2); }
+
+// Ctrl+K on a line being edited asks for its meter change; the answer goes through the line's
+// rules: a replacement sets the end reading on the new meter, a rollover needs a meter range.
+TEST_P(RVMI32CFTest, CtrlKSetsTheLinesMeterChangeThroughItsDialog) {
+    TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");  // EQ-004: 800 + 60
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    SendKey(*f, VK_F7);
+    f->gdBody1->SetFocus();
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        const char* range;  // the equipment's MJ024 when the dialog opens
+        std::function<void(TfrmMeterChange&)> answer;
+        std::string change;
+        double end;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"replacement: 30 on the old meter, 30 on the new", "0",
+         [](TfrmMeterChange& d) {
+             EXPECT_TRUE(d.rbNone->Checked());
+             Click(*d.rbReplacement);
+             d.edOldFinal->SetText("830");
+             d.edNewStart->SetText("5");
+             Click(*d.btnOK);
+         },
+         "2", 35, {}},
+        {"an unreadable reading keeps the dialog open", "0",
+         [](TfrmMeterChange& d) {
+             EXPECT_TRUE(d.rbReplacement->Checked());
+             EXPECT_EQ(d.edOldFinal->Text(), "830");
+             d.edNewStart->SetText("x");
+             Click(*d.btnOK);
+             EXPECT_EQ(d.ModalResult(), mrNone);
+             SendKey(d, VK_ESCAPE);
+         },
+         "2", 35, {}},
+        {"rollover without a meter range is refused", "0", [](TfrmMeterChange& d) {
+             Click(*d.rbRollover);
+             Click(*d.btnOK);
+         },
+         "2", 35, {"E 100462"}},
+        {"rollover past 850", "850", [](TfrmMeterChange& d) {
+             Click(*d.rbRollover);
+             Click(*d.btnOK);
+         },
+         "1", 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Db()->Exec("UPDATE $$EQTMJ SET MJ024 = " + std::string(c.range) + " WHERE MJ002 = 'EQ-004'");
+        dialogs.AnswerForm([&](TForm& form) {
+            form.Widget()->activateWindow();
+            QApplication::processEvents();
+            c.answer(dynamic_cast<TfrmMeterChange&>(form));
+        });
+        if (!c.codes.empty()) dialogs.Answer(mrOk);
+        f->Widget()->activateWindow();  // the dialog before had the keyboard
+        QApplication::processEvents();
+        SendKey(*f, 'K', {ssCtrl});
+        EXPECT_EQ(dialogs.Pending(), 0u);
+        EXPECT_EQ(BodyText(f, "TL028"), c.change);
+        EXPECT_DOUBLE_EQ(Body(f).FieldByName("TL010").AsFloat(), c.end);
+        EXPECT_EQ(TakeCodes(), c.codes);
+    }
+    f->DoCancel(false);
+}
+
+// The meter change dialog as each screen shows it (build/screenshots/program/meter-change-*.png).
+TEST_P(RVMI32CFTest, TheMeterChangeDialogInEachCodePage) {
+    struct Case {
+        int system;
+        std::string ui, rollover, caption;
+    } cases[] = {{936, "936", "仪表归零(&R)", "仪表变更"}, {950, "950", "儀表歸零(&R)", "儀表變更"}, {936, "437", "&Rollover", "Meter change"}};
+    for (const Case& c : cases) {
+        UseCodePages(c.system, c.ui);
+        const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
+        fs::create_directories(eng);
+        for (const auto& file : fs::directory_iterator(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG"))
+            fs::copy_file(file.path(), eng / file.path().filename(), fs::copy_options::overwrite_existing);
+        TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");
+        SendKey(*f, VK_F7);
+        f->gdBody1->SetFocus();
+        QApplication::processEvents();
+        const int page = c.ui == "950" ? 950 : 936;
+        std::string rollover, caption;
+        dialogs.AnswerForm([&](TForm& form) {
+            auto& d = dynamic_cast<TfrmMeterChange&>(form);
+            form.Widget()->activateWindow();
+            QApplication::processEvents();
+            rollover = ToUtf8(d.rbRollover->Caption(), page);
+            caption = ToUtf8(d.Caption(), page);
+            const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots" / "program";
+            fs::create_directories(out);
+            EXPECT_TRUE(form.Widget()->grab().save(QString::fromStdString((out / ("meter-change-" + c.ui + ".png")).string())));
+            SendKey(form, VK_ESCAPE);
+        });
+        SendKey(*f, 'K', {ssCtrl});
+        EXPECT_EQ(rollover, c.rollover) << c.ui;
+        EXPECT_EQ(caption, c.caption) << c.ui;
+        f->DoCancel(false);
+        f->Close();
+        QApplication::processEvents();
+    }
+}
+
+// A document dated before an approved reading of its equipment: moving its date back warns with
+// the later document (the real message box is drawn to build/screenshots/program/), and approving
+// it is refused with the server's message naming that document.
+TEST_P(RVMI32CFTest, ABackDatedDocumentWarnsAndItsApprovalIsRefusedNamingTheLaterOne) {
+    {
+        auto db = Db();
+        db->Exec("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, TK008, TK011, FLAG, CREATOR, USR_GROUP, COMPANY)"
+                 " VALUES ('R501', '20240109001', '20240109', 'N', 'N', '20240109', 1, 'admin', 'ADMIN', 'DEMO')");
+        db->Exec("INSERT INTO $$EQTTL (TL001, TL002, TL003, TL004, TL005, TL006, TL007, TL008, TL009, TL010, TL011, TL014,"
+                 " FLAG, CREATOR, COMPANY) VALUES ('R501', '20240109001', '0001', 'EQ-001', 'lathe', '20240110080000000',"
+                 " '20240111080000000', 8, 1200, 1208, 'HR', 'N', 1, 'admin', 'DEMO')");
+    }
+    TfrmRVMI32* f = Open("EQTTK.TK002='20240109001'");
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    SendKey(*f, VK_F7);
+    QApplication::processEvents();
+    // The warning as the screen shows it: the real message box, drawn and closed.
+    std::string shown;
+    {
+        QtModalService screen;
+        ScopedModalService use(screen);
+        QTimer::singleShot(50, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text().toStdString();
+                const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots" / "program";
+                fs::create_directories(out);
+                box->grab().save(QString::fromStdString((out / "back-dated-warning.png").string()));
+                if (QAbstractButton* ok = box->defaultButton()) ok->click();  // the user confirms
+                else box->accept();
+            }
+        });
+        messageTexts.clear();
+        Head(f).FieldByName("TK003").SetText("2024/01/08");
+    }
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"W 100461"});
+    EXPECT_EQ(LastMessage(), "EQ-001R501-20240110001");
+    EXPECT_NE(shown.find("R501-20240110001"), std::string::npos) << shown;
+    EXPECT_EQ(Head(f).FieldByName("TK003").AsString(), "20240108");  // a warning, not a refusal
+    f->DoCancel(false);
+    f->Widget()->activateWindow();  // the message box had the keyboard
+    QApplication::processEvents();
+    ASSERT_TRUE(f->miConfirm->Enabled());
+
+    // Approving: the date question, then the server's refusal naming the later document.
+    dialogs.AnswerForm(mrOk);
+    dialogs.Answer(mrOk);
+    messageTexts.clear();
+    SendKey(*f, VK_F9);
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"E 200951"});
+    EXPECT_EQ(LastMessage(), "EQ-001R501-20240110001");
+    EXPECT_EQ(One("SELECT TK004 FROM EQTTK WHERE TK002 = '20240109001'", {}), "N");
 }
 
 // The resource binds every edit and both grids to the module's data sources, and carries the

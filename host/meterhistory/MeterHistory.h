@@ -1,0 +1,67 @@
+#pragma once
+// The meter history of one piece of equipment over a period, as the chart draws it: its approved
+// readings in cut-off order, each with the period's running volume, the meter after it, the
+// period's daily rate and what the equipment's daily rate would have proposed for it.
+//
+//   TMeterHistoryQuery query = [&](const std::string& sql, const std::string& columns) { ... };
+//   TMeterHistory h;
+//   if (LoadMeterHistory(query, "EQ-001", "20240101", "20241231", h))
+//       for (const auto& run : h.runs) ...   // readings joined by a line; a gap between runs
+//
+// Readings are joined where they follow at the equipment's usual spacing; where the time to the
+// next reading is more than half again the median spacing of the period, no document covers the
+// days between and the line breaks there.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/variant/Variant.h"
+
+namespace tv {
+
+// A SELECT of client SQL: rows of column values in the order of `columns` (the server's
+// "SimpleSql" answer).
+using TMeterHistoryQuery = std::function<Variant(const std::string& sql, const std::string& columns)>;
+
+struct TMeterReadingPoint {
+    std::string document;   // "type-number", trailing blanks cut
+    std::string line;       // TL003
+    std::string previous;   // TL006, "" for a first reading
+    std::string cutOff;     // TL007 "YYYYMMDDHHMMSSZZZ"
+    double volume = 0;      // TL008
+    double meter = 0;       // TL010: the meter after the period
+    double days = 0;        // the period in days (0 for a first reading)
+    double rate = 0;        // volume per day of the period; 0 without a period
+    double proposal = 0;    // what the equipment's daily rate proposes for the period's days
+    std::string change;     // TL028: "" none, "1" rollover, "2" replacement
+    double at = 0;          // the cut-off as days since 1970-01-01 (UTC), fractions for the time
+};
+
+struct TMeterHistory {
+    std::string equipment, name, unit;   // texts in the data's code page
+    double dailyRate = 0;
+    std::string dayRule;                 // "Y" working days, else calendar days
+    std::vector<TMeterReadingPoint> points;
+    // Index ranges [first, last] of readings joined by a line; a gap lies between two runs.
+    std::vector<std::pair<int, int>> runs;
+};
+
+// Days since 1970-01-01 of a "YYYYMMDD[HHMMSSZZZ]" text; nullopt-like -1e9 when not a date.
+double MeterDayOf(const std::string& stamp);
+
+// Fills the runs of `h.points` from their spacing.
+void SplitMeterRuns(TMeterHistory& h);
+
+// Reads the equipment, its approved readings with a cut-off from `from` to `to` ("YYYYMMDD",
+// both included) and, for working-day proposals, the calendar. False when the equipment does
+// not exist.
+bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipment, const std::string& from,
+                      const std::string& to, TMeterHistory& h);
+
+// The statement of the readings alone (what the chart's own query costs).
+std::string MeterReadingsSql(const std::string& equipment, const std::string& from, const std::string& to);
+extern const char* const kMeterReadingColumns;
+
+}  // namespace tv

@@ -1,0 +1,342 @@
+#include "MeterHistoryCF.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+#include "platform/component/ClassBuilder.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Format.h"
+#include "platform/text/Strings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Panel.h"
+#include "res/MeterHistoryCF.h"
+
+namespace tv {
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+// The widest plot a screen gives the chart, in pixel columns.
+constexpr int kColumns = 400;
+
+std::string Number(double v) { return FormatFloat("0.##", v); }
+
+// "YYYYMMDD" typed with or without separators; "" when it is not a date.
+std::string TypedDate(const std::string& typed) {
+    std::string digits;
+    for (char c : typed)
+        if (c >= '0' && c <= '9') digits += c;
+        else if (c != '/' && c != '-' && c != '.' && c != ' ') return {};
+    return digits.size() == 8 && MeterDayOf(digits) > -1e8 ? digits : std::string();
+}
+
+std::string ShownDate(const std::string& stamp) {
+    if (stamp.size() < 8) return stamp;
+    std::string s = stamp.substr(0, 4) + "/" + stamp.substr(4, 2) + "/" + stamp.substr(6, 2);
+    if (stamp.size() >= 12) s += " " + stamp.substr(8, 2) + ":" + stamp.substr(10, 2);
+    return s;
+}
+
+// A file name from the equipment code and the dates: nothing in them can leave the folder.
+std::string SafeName(const std::string& s) {
+    std::string out;
+    for (unsigned char ch : s) out += std::isalnum(ch) || ch == '-' || ch == '_' ? static_cast<char>(ch) : '_';
+    return out;
+}
+
+}  // namespace
+
+const TClassInfo& TfrmMeterHistory::StaticClass() {
+    using T = TfrmMeterHistory;
+    static const TClassInfo info = ClassBuilder<T>("TfrmMeterHistory", &THostDialog::StaticClass())
+                                       .Creatable()
+                                       .Resource(res::MeterHistoryCF)
+                                       .Field("pnlTools", &T::pnlTools)
+                                       .Field("lblEquipment", &T::lblEquipment)
+                                       .Field("edEquipment", &T::edEquipment)
+                                       .Field("lblFrom", &T::lblFrom)
+                                       .Field("edFrom", &T::edFrom)
+                                       .Field("lblTo", &T::lblTo)
+                                       .Field("edTo", &T::edTo)
+                                       .Field("btnShow", &T::btnShow)
+                                       .Field("btnPng", &T::btnPng)
+                                       .Field("btnPdf", &T::btnPdf)
+                                       .Field("btnClose", &T::btnClose)
+                                       .Field("lblSummary", &T::lblSummary)
+                                       .Field("pnlChart", &T::pnlChart)
+                                       .Method("FormKeyDown", &T::FormKeyDown)
+                                       .Method("btnShowClick", &T::btnShowClick)
+                                       .Method("btnPngClick", &T::btnPngClick)
+                                       .Method("btnPdfClick", &T::btnPdfClick)
+                                       .Method("btnCloseClick", &T::btnCloseClick)
+                                       .Build();
+    return info;
+}
+
+TfrmMeterHistory::TfrmMeterHistory(TComponent* owner) : THostDialog(owner) {}
+
+std::string TfrmMeterHistory::Utf8(const std::string& screenText) const {
+    return ToUtf8(screenText, KlConverter && KlConverter->UICodePage() == "950" ? 950 : 936);
+}
+
+QString TfrmMeterHistory::Q(const std::string& screenText) const { return QString::fromStdString(Utf8(screenText)); }
+
+void TfrmMeterHistory::Tell(const std::string& screenText) const {
+    MessageDialogRequest r;
+    r.type = mtInformation;
+    r.fontCharset = Font()->Charset();
+    r.text = screenText;
+    ModalService().MessageDialog(r);
+}
+
+bool TfrmMeterHistory::Open(const std::string& equipment, const std::string& from, const std::string& to) {
+    edEquipment->SetText(ToScreen(equipment));
+    edFrom->SetText(from);
+    edTo->SetText(to);
+    const std::string f = TypedDate(from), t = TypedDate(to);
+    if (f.empty() || t.empty()) {
+        Tell(LangText("sBadDate", "日期请输入为 YYYYMMDD"));
+        return false;
+    }
+    TMeterHistory h;
+    if (!Query || !LoadMeterHistory(Query, equipment, f, t, h)) {
+        Tell(Format(LangText("sNoEquipment", "设备[%s]不存在!"), {ToScreen(equipment)}));
+        return false;
+    }
+    history_ = std::move(h);
+    from_ = f;
+    to_ = t;
+    Draw();
+    return true;
+}
+
+void TfrmMeterHistory::Draw() {
+    if (!view_) {
+        auto* layout = new QVBoxLayout(pnlChart->Widget());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view_ = new QChartView(pnlChart->Widget());
+        layout->addWidget(view_);
+    }
+    auto* chart = new QChart();
+    chart->setTitle(Q(Format(LangText("sTitle", "%s %s: %s 至 %s 已审核读数"),
+                             {ToScreen(history_.equipment), ToScreen(history_.name), ShownDate(from_), ShownDate(to_)})));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+
+    auto* time = new QDateTimeAxis;
+    time->setFormat("yyyy/MM/dd");
+    time->setTitleText(Q(LangText("sDate", "截止日期")));
+    const double lo = MeterDayOf(from_), hi = MeterDayOf(to_) + 1;
+    time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(lo * kMsPerDay), Qt::UTC),
+                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(hi * kMsPerDay), Qt::UTC));
+    auto* volumeAxis = new QValueAxis;
+    volumeAxis->setTitleText(Q(LangText("sPerDay", "运行量 / 日运行率")) + " (" + Q(ToScreen(history_.unit)) + ")");
+    auto* meterAxis = new QValueAxis;
+    meterAxis->setTitleText(Q(LangText("sMeter", "仪表读数")));
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(volumeAxis, Qt::AlignLeft);
+    chart->addAxis(meterAxis, Qt::AlignRight);
+
+    struct Kind {
+        QString name;
+        QColor colour;
+        Qt::PenStyle style;
+        QValueAxis* axis;
+        double TMeterReadingPoint::*value;
+        bool needsPeriod;  // a first reading has no period, so no rate or proposal
+    };
+    const Kind kinds[] = {
+        {Q(LangText("sVolume", "运行量")), QColor(31, 119, 180), Qt::SolidLine, volumeAxis, &TMeterReadingPoint::volume, false},
+        {Q(LangText("sProposal", "建议运行量")), QColor(255, 127, 14), Qt::DashLine, volumeAxis, &TMeterReadingPoint::proposal, true},
+        {Q(LangText("sRate", "日运行率")), QColor(44, 160, 44), Qt::DotLine, volumeAxis, &TMeterReadingPoint::rate, true},
+        {Q(LangText("sMeter", "仪表读数")), QColor(148, 103, 189), Qt::SolidLine, meterAxis, &TMeterReadingPoint::meter, false},
+    };
+    double volumeMax = 0, meterMax = 0;
+    for (const auto& p : history_.points) {
+        volumeMax = std::max({volumeMax, p.volume, p.proposal, p.rate});
+        meterMax = std::max(meterMax, p.meter);
+    }
+    for (const Kind& k : kinds) {
+        bool first = true;
+        for (const auto& [a, b] : history_.runs) {
+            auto* s = new QLineSeries;
+            s->setName(k.name);
+            QPen pen(k.colour);
+            pen.setWidthF(1.6);
+            pen.setStyle(k.style);
+            s->setPen(pen);
+            s->setPointsVisible(b - a < 200);  // dots only where they stay apart
+            // A pixel column shows one low and one high value however many readings fall in it:
+            // the line keeps its spikes and gaps and draws no point twice over.
+            QList<QPointF> pts;
+            QList<int> index;  // the reading behind each point drawn
+            const double span = std::max(1.0, hi - lo);
+            int bucket = -1, low = -1, high = -1;
+            auto flush = [&] {
+                if (low < 0) return;
+                const int a1 = std::min(low, high), b1 = std::max(low, high);
+                for (int i : {a1, b1}) {
+                    if (!pts.isEmpty() && index.back() == i) continue;
+                    pts.append(QPointF(history_.points[i].at * kMsPerDay, history_.points[i].*k.value));
+                    index.append(i);
+                }
+            };
+            pts.reserve(std::min(b - a + 1, 2 * kColumns + 2));
+            for (int i = a; i <= b; ++i) {
+                const auto& p = history_.points[i];
+                if (k.needsPeriod && p.days <= 0) continue;
+                const int column = static_cast<int>((p.at - lo) / span * kColumns);
+                if (column != bucket) {
+                    flush();
+                    bucket = column;
+                    low = high = i;
+                } else {
+                    if (p.*k.value < history_.points[low].*k.value) low = i;
+                    if (p.*k.value > history_.points[high].*k.value) high = i;
+                }
+            }
+            flush();
+            // The chart strokes each series whole to find what the pointer is over, which costs
+            // more than linearly in its points: long runs go in pieces that meet end to end.
+            constexpr int kPiece = 64;
+            const int runFirst = a, runLast = b;
+            for (int from = 0; from == 0 || from < pts.size() - 1; from += kPiece) {
+                QLineSeries* part = s;
+                if (from > 0) {
+                    part = new QLineSeries;
+                    part->setName(k.name);
+                    part->setPen(pen);
+                    part->setPointsVisible(s->pointsVisible());
+                }
+                part->replace(pts.mid(from, kPiece + 1));
+                chart->addSeries(part);
+                part->attachAxis(time);
+                part->attachAxis(k.axis);
+                if (!first)
+                    for (QLegendMarker* m : chart->legend()->markers(part)) m->setVisible(false);
+                first = false;
+                QObject::connect(part, &QXYSeries::hovered, view_, [this, runFirst, runLast](const QPointF& at, bool state) {
+                    if (!state) return QToolTip::hideText();
+                    RunGuarded([&] {
+                        // The reading of the run nearest in time to the pointer, drawn or not.
+                        const auto begin = history_.points.begin() + runFirst, last = history_.points.begin() + runLast + 1;
+                        auto it = std::lower_bound(begin, last, at.x() / kMsPerDay,
+                                                   [](const TMeterReadingPoint& p, double x) { return p.at < x; });
+                        if (it == last || (it != begin && at.x() / kMsPerDay - (it - 1)->at < it->at - at.x() / kMsPerDay)) --it;
+                        ShowToolTip(static_cast<int>(it - history_.points.begin()));
+                    });
+                });
+                if (pts.size() <= 1) break;
+            }
+        }
+    }
+    volumeAxis->setRange(0, volumeMax > 0 ? volumeMax * 1.1 : 1);
+    meterAxis->setRange(0, meterMax > 0 ? meterMax * 1.1 : 1);
+    volumeAxis->applyNiceNumbers();
+    meterAxis->applyNiceNumbers();
+    for (QValueAxis* axis : {volumeAxis, meterAxis}) axis->setLabelFormat(axis->max() >= 20 ? "%.0f" : "%.1f");
+
+    // Smooth lines cost more than they show once the readings are denser than the pixels.
+    view_->setRenderHint(QPainter::Antialiasing, history_.points.size() < 400);
+    QChart* old = chart_;
+    view_->setChart(chart);
+    chart_ = chart;
+    delete old;
+
+    double total = 0;
+    for (const auto& p : history_.points) total += p.volume;
+    lblSummary->SetCaption("  " + Format(LangText("sSummary", "%d 笔读数, %d 处间断, 运行量合计 %s"),
+                                  {static_cast<int>(history_.points.size()),
+                                   history_.runs.empty() ? 0 : static_cast<int>(history_.runs.size()) - 1, Number(total)}) +
+                           " " + ToScreen(history_.unit));
+}
+
+std::string TfrmMeterHistory::PointToolTip(int index) const {
+    if (index < 0 || index >= static_cast<int>(history_.points.size())) return {};
+    const TMeterReadingPoint& p = history_.points[index];
+    std::string tip = Format(LangText("sTip", "%s 序号%s  %s  运行量 %s  仪表 %s  日运行率 %s  建议 %s"),
+                             {ToScreen(p.document), ToScreen(p.line), ShownDate(p.cutOff), Number(p.volume),
+                              Number(p.meter), Number(p.rate), Number(p.proposal)});
+    if (p.change == "1") tip += "  (" + LangText("sRollover", "仪表归零") + ")";
+    else if (p.change == "2") tip += "  (" + LangText("sReplacement", "换表") + ")";
+    return Utf8(tip);
+}
+
+void TfrmMeterHistory::ShowToolTip(int index) {
+    lastToolTip_ = PointToolTip(index);
+    QToolTip::showText(QCursor::pos(), QString::fromStdString(lastToolTip_), view_);
+}
+
+std::string TfrmMeterHistory::ExportPath(const char* extension) const {
+    QString folder = QString::fromStdString(ExportFolder);
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(folder);
+    return (folder + "/").toStdString() + "meter-" + SafeName(history_.equipment) + "-" + from_ + "-" + to_ + "." +
+           extension;
+}
+
+bool TfrmMeterHistory::ExportPng(const std::string& path) const {
+    if (!view_ || !chart_) return false;
+    return view_->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool TfrmMeterHistory::ExportPdf(const std::string& path) const {
+    if (!view_ || !chart_) return false;
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(150);
+    writer.setTitle(chart_->title());
+    writer.setCreator(QStringLiteral("EQTR12"));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
+                                     QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    view_->render(&painter, QRectF(0, 0, writer.width(), writer.height()), view_->viewport()->rect());
+    return painter.end();
+}
+
+void TfrmMeterHistory::FormKeyDown(TObject*, Word& key, TShiftState shift) {
+    if (key == VK_F5) btnShowClick(this);
+    else if (key == 'S' && shift.Contains(ssCtrl)) btnPngClick(this);
+    else if (key == 'P' && shift.Contains(ssCtrl)) btnPdfClick(this);
+    else if (key == VK_ESCAPE) SetModalResult(mrCancel);
+    else if (key == VK_RETURN && edEquipment->Focused()) edFrom->SetFocus();
+    else if (key == VK_RETURN && edFrom->Focused()) edTo->SetFocus();
+    else if (key == VK_RETURN && edTo->Focused()) btnShowClick(this);
+    else return;
+    key = 0;
+}
+
+void TfrmMeterHistory::btnShowClick(TObject*) {
+    Open(FromScreen(Trim(edEquipment->Text())), Trim(edFrom->Text()), Trim(edTo->Text()));
+}
+
+void TfrmMeterHistory::btnPngClick(TObject*) {
+    if (!chart_) return;
+    const std::string path = ExportPath("png");
+    Tell(Format(ExportPng(path) ? LangText("sSaved", "已保存到 %s") : LangText("sNotSaved", "无法写入 %s"), {path}));
+}
+
+void TfrmMeterHistory::btnPdfClick(TObject*) {
+    if (!chart_) return;
+    const std::string path = ExportPath("pdf");
+    Tell(Format(ExportPdf(path) ? LangText("sSaved", "已保存到 %s") : LangText("sNotSaved", "无法写入 %s"), {path}));
+}
+
+void TfrmMeterHistory::btnCloseClick(TObject*) { SetModalResult(mrCancel); }
+
+}  // namespace tv

@@ -1,0 +1,68 @@
+#include "MeterHistoryProgram.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include "MeterHistoryCF.h"
+#include "platform/text/Strings.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Application.h"
+
+namespace tv {
+
+namespace {
+
+Variant At(const Variant& array, int i) {
+    if (!array.IsArray()) return Variant();
+    const int at = array.LowBound(1) + i;
+    return at <= array.HighBound(1) ? array[at] : Variant();
+}
+
+std::string Text(const Variant& v) { return v.IsBlank() || v.IsArray() || v.IsObject() ? std::string() : VarToStr(v); }
+
+}  // namespace
+
+int RunMeterHistoryProgram(const std::string& code, const TMeterHistoryContext& context, const Variant& parameter,
+                           const Variant& modes) {
+    if (!SameText(Trim(code), "EQTR12")) return -1;
+    EnsureApplication();
+    Variant request = parameter;
+    if (modes.IsArray() && Text(At(modes, 0)) == "6") request = At(modes, 2);
+    const std::string equipment = TrimRight(Text(At(request, 0)));
+    std::string from = Trim(Text(At(request, 1))), to = Trim(Text(At(request, 2)));
+    const QDate today = QDate::currentDate();
+    if (to.empty()) to = today.toString("yyyyMMdd").toStdString();
+    if (from.empty()) from = today.addYears(-1).addDays(1).toString("yyyyMMdd").toStdString();
+
+    auto* win = Construct<TfrmMeterHistory>(nullptr);
+    try {
+        const Variant counter = context.counter;
+        const std::string company = context.company, database = context.database;
+        win->Query = [counter, company, database](const std::string& sql, const std::string& columns) {
+            return counter.Call("GETCOUNTER",
+                                {Variant("SimpleSQL"),
+                                 Variant::ArrayOf({Variant(sql), Variant(columns), Variant(database), Variant("N")}),
+                                 Variant::ArrayOf({Variant(company), Variant(database)})});
+        };
+        if (equipment.empty()) {
+            win->edFrom->SetText(from);
+            win->edTo->SetText(to);
+            win->SetActiveControl(win->edEquipment);
+        } else {
+            win->Open(equipment, from, to);
+        }
+        if (context.parent) {
+            win->SetPosition(poDesigned);
+            const QRect r = context.parent->window()->frameGeometry();
+            win->SetBounds(r.center().x() - win->Width() / 2, r.center().y() - win->Height() / 2, win->Width(), win->Height());
+        }
+        win->ShowModal();
+    } catch (...) {
+        Free(win);
+        throw;
+    }
+    Free(win);
+    return 0;
+}
+
+}  // namespace tv
