@@ -371,6 +371,19 @@ SqlRows PostgresStorage::RunRows(const std::string& resolved, const SqlParams& p
     return out;
 }
 
+namespace {
+
+// A number as the server writes it; the common forms without a copy, the rest ("NaN",
+// "Infinity") as strtod reads them.
+double ParseDouble(std::string_view s) {
+    double d = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (ec == std::errc() && end == s.data() + s.size()) return d;
+    return std::strtod(std::string(s).c_str(), nullptr);
+}
+
+}  // namespace
+
 SqlRows PostgresStorage::Collect(const Result& r) const {
     SqlRows out;
     ColumnTextCache texts;
@@ -387,7 +400,8 @@ void PostgresStorage::Collect(const Result& r, SqlRows& out, ColumnTextCache& te
         types[static_cast<std::size_t>(c)] = PQftype(r.res, c);
     }
     texts.Resize(static_cast<std::size_t>(cols));
-    out.rows.reserve(out.rows.size() + static_cast<std::size_t>(rows));
+    // Single-row mode appends one row at a time: growth is left to the vector then.
+    if (out.rows.empty()) out.rows.reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(cols));
@@ -412,13 +426,13 @@ void PostgresStorage::Collect(const Result& r, SqlRows& out, ColumnTextCache& te
                     else
                         row.emplace_back(n);
                 } else {
-                    row.emplace_back(std::strtod(std::string(s).c_str(), nullptr));
+                    row.emplace_back(ParseDouble(s));
                 }
                 break;
             }
             case kFloat4:
             case kFloat8:
-                row.emplace_back(std::strtod(std::string(s).c_str(), nullptr));
+                row.emplace_back(ParseDouble(s));
                 break;
             case kBool:
                 row.emplace_back(s == "t");
