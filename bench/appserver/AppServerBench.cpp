@@ -21,10 +21,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/automation/Automation.h"
@@ -237,6 +240,41 @@ void PgRawInsert() {
     PgExec(g_raw, "COMMIT");
 }
 
+// The backends whose CPU time counts: the reference's and the in-process server's.
+std::vector<int> g_backends;
+
+void FindBackends() {
+    g_backends = {PQbackendPID(g_raw)};
+    // The server names its connections; this scratch database has no others of that name.
+    PGresult* r = PQexec(g_raw, "SELECT pid FROM pg_stat_activity WHERE application_name = 'hubsrvd'"
+                                " AND datname = current_database()");
+    PgCheck(r, g_raw, "backends");
+    for (int i = 0; i < PQntuples(r); ++i) g_backends.push_back(std::atoi(PQgetvalue(r, i, 0)));
+    PQclear(r);
+    if (g_backends.size() < 2) throw std::runtime_error("the server's backend was not found");
+}
+
+// CPU seconds the backends have used (whole clock ticks, so 10 ms steps).
+double BackendSeconds() {
+    static const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    for (int pid : g_backends) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string f;
+        unsigned long long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14) user = std::stoull(f);
+            if (i == 15) system = std::stoull(f);
+        }
+        total += static_cast<double>(user + system) / tick;
+    }
+    return total;
+}
+
 void DropPostgres() {
     if (g_raw) PQfinish(g_raw);
     g_raw = nullptr;
@@ -435,24 +473,36 @@ void BM_RawInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// SQLite: this thread's CPU time. PostgreSQL: the wall clock, and on the side the CPU time of
+// this thread plus the backends' (the work is split between the processes, and on a busy
+// machine the wall clock also counts the waits for a core at every round trip).
+double g_cpu = 0;
+
 double Seconds(const std::function<void()>& f) {
-    timespec start{}, end{};
-    const clockid_t clock = g_pg ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID;
-    clock_gettime(clock, &start);
+    auto now = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double cpu0 = now(CLOCK_THREAD_CPUTIME_ID), wall0 = now(CLOCK_MONOTONIC);
+    const double backend0 = g_pg ? BackendSeconds() : 0;
     f();
-    clock_gettime(clock, &end);
-    return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+    const double cpu1 = now(CLOCK_THREAD_CPUTIME_ID), wall1 = now(CLOCK_MONOTONIC);
+    g_cpu = cpu1 - cpu0 + (g_pg ? BackendSeconds() - backend0 : 0);
+    return g_pg ? wall1 - wall0 : cpu1 - cpu0;
 }
 
 // Timings of one case over interleaved rounds: ours and the reference, back to back per round.
 struct Rounds {
-    std::vector<double> ours, raw;
-    void Add(double o, double r) {
+    std::vector<double> ours, raw, oursCpu, rawCpu;
+    void Add(double o, double oCpu, double r, double rCpu) {
         ours.push_back(o);
         raw.push_back(r);
+        oursCpu.push_back(oCpu);
+        rawCpu.push_back(rCpu);
     }
     static double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-    void Print(const char* what, double target) const {
+    static void Line(const char* what, const std::vector<double>& ours, const std::vector<double>& raw, double target) {
         std::vector<double> ratios;
         for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / raw[i]);
         std::sort(ratios.begin(), ratios.end());
@@ -460,6 +510,10 @@ struct Rounds {
                     "%.2f (lowest / median / highest)\n",
                     what, Best(ours) * 1e3, Best(raw) * 1e3, Best(ours) / Best(raw), target, ratios.size(), ratios.front(),
                     ratios[ratios.size() / 2], ratios.back());
+    }
+    void Print(const char* what, double target) const {
+        Line(what, ours, raw, target);
+        if (g_pg) Line("    CPU time of this thread and the backends", oursCpu, rawCpu, target);
     }
 };
 
@@ -480,6 +534,7 @@ int main(int argc, char** argv) {
     const char* only = std::getenv("TV_BENCH_ONLY");
     const bool doOpen = !only || std::string(only) == "open", doSave = !only || std::string(only) == "save";
     Variant server = Connect();
+    if (g_pg) FindBackends();
     int failed = 0;
     if (const long n = doOpen ? OpenThroughProvider(server) : kDocuments; n != kDocuments) {
         std::fprintf(stderr, "the provider delivered %ld of %d documents\n", n, kDocuments);
@@ -493,11 +548,11 @@ int main(int argc, char** argv) {
         } else {
             Rounds packets, client;
             for (int i = 0; i < kRounds; ++i) {
-                const double p = Seconds([&] { benchmark::DoNotOptimize(FetchPackets(server)); });
-                const double c = Seconds([&] { benchmark::DoNotOptimize(OpenThroughProvider(server)); });
-                const double r = Seconds([] { benchmark::DoNotOptimize(RawSelect()); });
-                packets.Add(p, r);
-                client.Add(c, r);
+                const double p = Seconds([&] { benchmark::DoNotOptimize(FetchPackets(server)); }), pCpu = g_cpu;
+                const double c = Seconds([&] { benchmark::DoNotOptimize(OpenThroughProvider(server)); }), cCpu = g_cpu;
+                const double r = Seconds([] { benchmark::DoNotOptimize(RawSelect()); }), rCpu = g_cpu;
+                packets.Add(p, pCpu, r, rCpu);
+                client.Add(c, cCpu, r, rCpu);
             }
             char what[96];
             std::snprintf(what, sizeof what, "open %d documents x %d lines, all packets", kDocuments, kLinesPerDocument);
@@ -509,8 +564,9 @@ int main(int argc, char** argv) {
         Rounds save;
         for (int i = 0; i < kRounds * 4; ++i) {
             NewDocument doc(server);
-            const double o = Seconds([&] { doc.Save(); });
-            save.Add(o, Seconds(RawInsert));
+            const double o = Seconds([&] { doc.Save(); }), oCpu = g_cpu;
+            const double r = Seconds(RawInsert);
+            save.Add(o, oCpu, r, g_cpu);
         }
         char what[64];
         std::snprintf(what, sizeof what, "save 1 document x %d lines", kSaveLines);

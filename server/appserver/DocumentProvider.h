@@ -91,7 +91,16 @@ private:
     std::string condition_, order_;
     std::vector<Row> rows_;
     std::map<std::pair<const ProviderColumn*, std::string>, Variant> looked_;
-    std::map<const DocumentTableDef*, std::vector<std::pair<int, int>>> derived_;  // (column, its source)
+    // The columns the provider fills in: each with its source column and the last answer.
+    struct Derived {
+        int at, from;
+        Variant lastFrom, last;
+    };
+    struct DerivedColumns {
+        bool prepared = false;
+        std::vector<Derived> columns;
+    };
+    std::map<const DocumentTableDef*, DerivedColumns> derived_;
     std::size_t cursor_ = 0;
     bool queried_ = false;
 

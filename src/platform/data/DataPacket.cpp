@@ -324,7 +324,7 @@ void TPacketWriter::Set(int field, const Variant& value) {
     // A byte string goes into the row as it is; the row copies it before value can go.
     if ((type == ftString || type == ftFixedChar || type == ftMemo) && value.Type() == varString) {
         bytes.assign(value.RawString());
-        layout.Set(row_, field, Cell::Text({}));
+        layout.SetNullFlag(row_, field, false);
         return;
     }
     std::string storage;
@@ -332,7 +332,7 @@ void TPacketWriter::Set(int field, const Variant& value) {
     if (layout.IsBytes(field)) {
         // Texts join the row when it ends, all in one pass.
         bytes.assign(c.null ? std::string_view() : c.s);
-        layout.Set(row_, field, c.null ? Cell::Null() : Cell::Text({}));
+        layout.SetNullFlag(row_, field, c.null);
         return;
     }
     layout.Set(row_, field, c);
