@@ -112,7 +112,8 @@ std::string TDocumentProvider::NextPacket(int count) {
         const TFieldDefs& lineDefs = defs_[defs_.IndexOf(p.body.nestedName)].ChildDefs();
         std::vector<int> lineKeyAt;
         for (std::size_t i = 0; i < keyCount; ++i) lineKeyAt.push_back(lineDefs.IndexOf(p.body.key[i]));
-        body = c_.db().Query(sql, params);
+        // A full packet's statement is the same text every time.
+        body = c_.db().QueryRepeated(sql, params);
         auto sameDocument = [&](const Row& a, const Row& b) {
             for (std::size_t i = 0; i < keyCount; ++i) {
                 const auto at = static_cast<std::size_t>(lineKeyAt[i]);

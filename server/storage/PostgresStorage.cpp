@@ -565,6 +565,30 @@ SqlRows PostgresStorage::Query(std::string_view sql, const SqlParams& params) {
     return Collect(Run(Resolve(sql), params, true));
 }
 
+SqlRows PostgresStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
+    const std::string resolved = Resolve(sql);
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    std::string key = b.sql;
+    for (Oid t : b.types) key += "|" + std::to_string(t);
+    auto it = prepared_.find(key);
+    if (it == prepared_.end()) {
+        // A connection keeps a bounded number; past it, statements run unprepared.
+        constexpr std::size_t kKept = 64;
+        if (prepared_.size() >= kKept) return Collect(Run(resolved, params, true));
+        const std::string name = "tv_repeated_" + std::to_string(prepared_.size() + 1);
+        Result p(PQprepare(conn_, name.c_str(), b.sql.c_str(), b.count, b.types.data()));
+        if (PQresultStatus(p.res) != PGRES_COMMAND_OK) Fail(p.res, resolved);
+        it = prepared_.emplace(std::move(key), name).first;
+    }
+    Result r(PQexecPrepared(conn_, it->second.c_str(), b.count, b.values.data(), b.lengths.data(), b.formats.data(), 0));
+    const auto st = PQresultStatus(r.res);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, resolved);
+    const char* n = PQcmdTuples(r.res);
+    if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
+    return Collect(r);
+}
+
 SqlRows PostgresStorage::QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
     return RunLimited(sql, params, limits, false);
 }

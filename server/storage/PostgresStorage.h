@@ -18,6 +18,7 @@
 // PostgresClientSql.h. Write transactions of one installation take one advisory lock, so
 // writers follow each other as they do on SQLite and a read-check-write never loses an update.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,7 @@ public:
     bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept override;
     SqlRows Query(std::string_view sql, const SqlParams& params = {}) override;
     void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) override;
+    SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) override;
     std::int64_t ChangedRows() const override { return changed_; }
 
     SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
@@ -103,6 +105,7 @@ private:
     bool rolesReady_ = false;
     int txDepth_ = 0;
     std::int64_t changed_ = 0;
+    std::map<std::string, std::string> prepared_;  // statement text and parameter types -> its name
 };
 
 }  // namespace tv

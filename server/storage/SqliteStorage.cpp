@@ -196,7 +196,10 @@ SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), i
     if (!inMemory_) ExecScript("PRAGMA journal_mode=WAL");
 }
 
-SqliteStorage::~SqliteStorage() { sqlite3_close_v2(db_); }
+SqliteStorage::~SqliteStorage() {
+    repeated_.clear();
+    sqlite3_close_v2(db_);
+}
 
 void SqliteStorage::SetProcessMemoryLimit(std::int64_t bytes) {
     sqlite3_hard_heap_limit64(std::max<std::int64_t>(bytes, 0));
@@ -425,6 +428,31 @@ bool SqliteStorage::TryExec(std::string_view sql, const SqlParams& params, std::
 
 SqlRows SqliteStorage::Query(std::string_view sql, const SqlParams& params) {
     Statement st = Prepare(sql, nullptr);
+    Bind(st, params);
+    return Run(st, true);
+}
+
+SqlRows SqliteStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
+    const std::string text = ResolveCompanyTables(ToDb(sql), company_, company_.empty() ? std::string() : company_ + ".");
+    auto it = std::find_if(repeated_.begin(), repeated_.end(), [&](const auto& st) { return st->text == text; });
+    if (it == repeated_.end()) {
+        constexpr std::size_t kKept = 16;
+        if (repeated_.size() >= kKept) repeated_.erase(repeated_.begin());
+        repeated_.push_back(std::make_unique<Statement>(Prepare(sql, nullptr)));
+        it = repeated_.end() - 1;
+    } else {
+        std::rotate(it, it + 1, repeated_.end());
+        it = repeated_.end() - 1;
+    }
+    Statement& st = **it;
+    // Texts are bound where they are: the bindings go when the rows are read.
+    struct Release {
+        sqlite3_stmt* stmt;
+        ~Release() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } release{st.stmt};
     Bind(st, params);
     return Run(st, true);
 }
