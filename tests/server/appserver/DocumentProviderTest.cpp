@@ -96,10 +96,9 @@ TEST_P(DocumentProviderTest, EveryLineCarriesItsOwnDerivedValuesWhateverItsNeigh
             // Each document starts the pattern elsewhere, so packets and documents begin mid-run.
             for (std::size_t l = 0; l < pattern.size(); ++l) {
                 const LineCase& c = pattern[(l + static_cast<std::size_t>(i)) % pattern.size()];
-                char line[8];
-                std::snprintf(line, sizeof line, "%04zu", l + 1);
+                const std::string line = std::string(l + 1 < 10 ? "000" : "00") + std::to_string(l + 1);
                 db->Exec("INSERT INTO $$EQTTL (TL001, TL002, TL003, TL006, TL012, TL008, FLAG) VALUES ('R501', ?, ?, ?, ?, ?, 1)",
-                         {no, std::string(line), std::string(c.start), c.employee, i * 100.0 + static_cast<double>(l)});
+                         {no, line, std::string(c.start), c.employee, i * 100.0 + static_cast<double>(l)});
             }
         }
         tx.Commit();
