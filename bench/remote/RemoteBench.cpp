@@ -4,10 +4,11 @@
 //          packet fetched (the record limit's packets of 40), in-process and through the socket;
 //   save:  20 clients entering 5-line documents at once for a few seconds, through the socket
 //          and in-process.
-// Prints wall-clock best-of-N for the fetch (the socket path spends its time in two threads)
-// and "ratio=<socket/in-process>". TV_BENCH_SAVE_SECONDS sets the save phase (default 5).
+// Prints wall-clock best-of-N for the fetch (the socket path spends its time in two threads),
+// "ratio=<socket/in-process>" and the lowest, median and highest ratio of the rounds. TV_BENCH_SAVE_SECONDS sets the save phase (default 5).
 // With TV_PG_TEST_DSN set, the database is PostgreSQL in a scratch database, else SQLite.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -173,24 +174,36 @@ int main() {
     o.token = channel->SessionToken();
     Variant remote = channel->ServerObject();
     Connect(remote);
-    Variant local(objects("HubSrv1.Class1", {}));
+    // In-process the objects act for the same user as the socket's session.
+    const tv::SessionInfo self{"admin", "in-process"};
+    Variant local(objects("HubSrv1.Class1", self));
     Connect(local);
 
+    // Interleaved rounds: the best of each side gives the ratio; the ratios of the rounds, each
+    // pair timed back to back, show how far the machine's noise moves it.
+    constexpr int kRounds = 7;
     double bestLocal = 1e9, bestRemote = 1e9;
+    std::vector<double> ratios;
     long docs = 0, lines = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         auto t0 = Clock::now();
         docs = Fetch(local, &lines);
-        bestLocal = std::min(bestLocal, Seconds(Clock::now() - t0));
+        const double inProcess = Seconds(Clock::now() - t0);
         if (docs != kDocuments || lines != kDocuments * kLinesPerDocument) throw std::runtime_error("in-process fetch incomplete");
         t0 = Clock::now();
         docs = Fetch(remote, &lines);
-        bestRemote = std::min(bestRemote, Seconds(Clock::now() - t0));
+        const double socket = Seconds(Clock::now() - t0);
         if (docs != kDocuments || lines != kDocuments * kLinesPerDocument) throw std::runtime_error("socket fetch incomplete");
+        bestLocal = std::min(bestLocal, inProcess);
+        bestRemote = std::min(bestRemote, socket);
+        ratios.push_back(socket / inProcess);
     }
+    std::sort(ratios.begin(), ratios.end());
     const char* backend = g_db.type == tv::DatabaseType::Postgres ? "postgres" : "sqlite";
-    std::printf("fetch %ld documents, %ld lines (%s): in-process %.3f s, socket %.3f s, ratio=%.2f\n", docs, lines, backend,
-                bestLocal, bestRemote, bestRemote / bestLocal);
+    std::printf("fetch %ld documents, %ld lines (%s): in-process %.3f s, socket %.3f s, ratio=%.2f (target <= 1.2); %d rounds,"
+                " ratio per round %.2f / %.2f / %.2f (lowest / median / highest)\n",
+                docs, lines, backend, bestLocal, bestRemote, bestRemote / bestLocal, kRounds, ratios.front(),
+                ratios[ratios.size() / 2], ratios.back());
 
     const char* env = std::getenv("TV_BENCH_SAVE_SECONDS");
     const auto duration = std::chrono::seconds(env ? std::atoi(env) : 5);
@@ -205,7 +218,7 @@ int main() {
         return s;
     }, 20, duration, 0);
     const int inProcess = SaveLoad([&] {
-        Variant s(objects("HubSrv1.Class1", {}));
+        Variant s(objects("HubSrv1.Class1", self));
         Connect(s);
         return s;
     }, 20, duration, 1);

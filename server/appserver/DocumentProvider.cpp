@@ -39,42 +39,50 @@ std::string TDocumentProvider::SelectList(const DocumentTableDef& t) const {
 
 void TDocumentProvider::FillLookedUp(const DocumentTableDef& t, Row& row) {
     auto& derived = derived_[&t];
-    if (derived.empty() && !t.columns.empty()) {
-        derived.push_back({-1, -1});  // marks the table as prepared
+    if (!derived.prepared) {
+        derived.prepared = true;
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             const auto& c = t.columns[i];
             if (c.source != ColumnSource::Part && c.source != ColumnSource::Lookup) continue;
             int from = 0;
             while (from < static_cast<int>(t.columns.size()) && !SameText(t.columns[static_cast<std::size_t>(from)].name, c.from))
                 ++from;
-            derived.push_back({static_cast<int>(i), from});
+            derived.columns.push_back({static_cast<int>(i), from, {}, {}});
         }
     }
-    for (std::size_t d = 1; d < derived.size(); ++d) {
-        const auto [at, from] = derived[d];
-        const ProviderColumn& c = t.columns[static_cast<std::size_t>(at)];
-        const Variant& v = row.at(static_cast<std::size_t>(from));
-        Variant& out = row[static_cast<std::size_t>(at)];
+    for (auto& d : derived.columns) {
+        const ProviderColumn& c = t.columns[static_cast<std::size_t>(d.at)];
+        const Variant& v = row.at(static_cast<std::size_t>(d.from));
+        Variant& out = row[static_cast<std::size_t>(d.at)];
         if (v.IsBlank()) continue;  // the select gave NULL already
+        // Lines of a document mostly repeat their neighbour's values: the last answer is kept.
+        if (v.IsStr() && d.lastFrom.IsStr() && v.RawString() == d.lastFrom.RawString()) {
+            out = d.last;
+            continue;
+        }
         const std::string text = VarToStr(v);
         if (c.source == ColumnSource::Part) {
             const std::size_t start = static_cast<std::size_t>(c.start - 1);
             out = Variant(start < text.size() ? text.substr(start, static_cast<std::size_t>(c.length)) : std::string());
-            continue;
+        } else {
+            auto key = std::make_pair(&c, text);
+            auto it = looked_.find(key);
+            if (it == looked_.end()) {
+                SqlRows r = c_.db().Query(c.lookup, {v});
+                it = looked_.emplace(std::move(key), r.empty() ? Variant::Null() : r.rows[0][0]).first;
+            }
+            out = it->second;
         }
-        auto key = std::make_pair(&c, text);
-        auto it = looked_.find(key);
-        if (it == looked_.end()) {
-            SqlRows r = c_.db().Query(c.lookup, {v});
-            it = looked_.emplace(std::move(key), r.empty() ? Variant::Null() : r.rows[0][0]).first;
-        }
-        out = it->second;
+        d.lastFrom = v;
+        d.last = out;
     }
 }
 
 void TDocumentProvider::RunQuery() {
     const DocumentTableDef& h = c_.Program().header;
     looked_.clear();  // names are read again for every query
+    for (auto& [table, derived] : derived_)
+        for (auto& d : derived.columns) d.lastFrom = d.last = Variant();
     rows_ = QueryDocuments(c_, SelectList(h), condition_, order_).rows;
     for (Row& r : rows_) FillLookedUp(h, r);
     cursor_ = 0;
@@ -89,8 +97,10 @@ std::string TDocumentProvider::NextPacket(int count) {
     std::vector<int> keyAt;
     for (const auto& k : p.header.key) keyAt.push_back(defs_.IndexOf(k));
 
-    // The lines of every header of the packet in one statement, grouped by the header's key.
-    std::unordered_map<std::string, std::vector<Row>> lines;
+    // The lines of every header of the packet in one statement, grouped by the header's key:
+    // they come in key order, so each document's lines are one run of rows.
+    SqlRows body;
+    std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> lines;
     if (end > cursor_) {
         SqlParams params;
         bool joined = false;
@@ -102,17 +112,31 @@ std::string TDocumentProvider::NextPacket(int count) {
         const TFieldDefs& lineDefs = defs_[defs_.IndexOf(p.body.nestedName)].ChildDefs();
         std::vector<int> lineKeyAt;
         for (std::size_t i = 0; i < keyCount; ++i) lineKeyAt.push_back(lineDefs.IndexOf(p.body.key[i]));
-        SqlRows body = c_.db().Query(sql, params);
-        for (Row& line : body.rows) {
-            FillLookedUp(p.body, line);
+        // A full packet's statement is the same text every time.
+        body = c_.db().QueryRepeated(sql, params);
+        auto sameDocument = [&](const Row& a, const Row& b) {
+            for (std::size_t i = 0; i < keyCount; ++i) {
+                const auto at = static_cast<std::size_t>(lineKeyAt[i]);
+                if (!(a[at].IsStr() && b[at].IsStr() && a[at].RawString() == b[at].RawString()) &&
+                    VarToStr(a[at]) != VarToStr(b[at]))
+                    return false;
+            }
+            return true;
+        };
+        const std::size_t lineCount = body.rows.size();
+        for (std::size_t n = 0, start = 0; n <= lineCount; ++n) {
+            if (n < lineCount) FillLookedUp(p.body, body.rows[n]);
+            if (n == start || (n < lineCount && sameDocument(body.rows[start], body.rows[n]))) continue;
             std::string key;
-            for (std::size_t i = 0; i < keyCount; ++i) key += VarToStr(line[static_cast<std::size_t>(lineKeyAt[i])]) + '\x01';
-            lines[key].push_back(std::move(line));
+            for (std::size_t i = 0; i < keyCount; ++i)
+                key += VarToStr(body.rows[start][static_cast<std::size_t>(lineKeyAt[i])]) + '\x01';
+            lines[std::move(key)].emplace_back(start, n);
+            start = n;
         }
     }
 
     TPacketWriter w(defs_);
-    const int nested = defs_.IndexOf(p.body.nestedName);
+    const int nestedAt = defs_.IndexOf(p.body.nestedName);
     const std::size_t headerCols = p.header.columns.size();
     const std::size_t bodyCols = p.body.columns.size();
     for (; cursor_ < end; ++cursor_) {
@@ -121,16 +145,18 @@ std::string TDocumentProvider::NextPacket(int count) {
         // A new row starts all null.
         for (std::size_t i = 0; i < headerCols; ++i)
             if (!row[i].IsNull()) w.Set(static_cast<int>(i), row[i]);
-        TPacketWriter& body = w.Nested(nested);
+        TPacketWriter& nested = w.Nested(nestedAt);
         std::string key;
         for (std::size_t i = 0; i < keyCount; ++i) key += VarToStr(row[static_cast<std::size_t>(keyAt[i])]) + '\x01';
         if (auto it = lines.find(key); it != lines.end())
-            for (const Row& line : it->second) {
-                body.BeginRow();
-                for (std::size_t i = 0; i < bodyCols; ++i)
-                    if (!line[i].IsNull()) body.Set(static_cast<int>(i), line[i]);
-                body.EndRow();
-            }
+            for (const auto& [first, last] : it->second)
+                for (std::size_t n = first; n < last; ++n) {
+                    const Row& line = body.rows[n];
+                    nested.BeginRow();
+                    for (std::size_t i = 0; i < bodyCols; ++i)
+                        if (!line[i].IsNull()) nested.Set(static_cast<int>(i), line[i]);
+                    nested.EndRow();
+                }
         w.EndRow();
     }
     return w.Finish(cursor_ < rows_.size());

@@ -63,8 +63,20 @@ private:
     bool LoadStored(const DocumentTableDef& t, const std::vector<Variant>& key, Row& stored);
     void RequireUnchanged(const DocumentTableDef& t, const TDeltaRecord& r, const Row& stored);
     std::string AssignNumber(const TDeltaRecord& r, const std::string& proposed);
-    void Insert(const DocumentTableDef& t, const TDeltaRecord& r, const std::map<std::string, Variant>& forced,
-                bool batch = false);
+    // Which columns a new record fills, each from a field of the change log or a forced value.
+    struct InsertPlan {
+        struct Value {
+            int field = -1;  // -1: the forced value
+            Variant forced;
+        };
+        std::string columns;
+        std::vector<Value> values;
+    };
+    InsertPlan PlanInsert(const DocumentTableDef& t, const TDeltaRecord& r, const std::map<std::string, Variant>& forced);
+    static SqlParams InsertValues(const InsertPlan& plan, const TDeltaRecord& r);
+    void Insert(const DocumentTableDef& t, const TDeltaRecord& r, const std::map<std::string, Variant>& forced);
+    // A new line waits in pending_ for the others (see Flush).
+    void QueueLine(const DocumentTableDef& t, const TDeltaRecord& r, const HeaderState& h);
     void Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key,
                 const std::map<std::string, Variant>& forced);
     // The audit columns of the table as the session stamps a new or a changed record.
@@ -79,7 +91,16 @@ private:
     std::string condition_, order_;
     std::vector<Row> rows_;
     std::map<std::pair<const ProviderColumn*, std::string>, Variant> looked_;
-    std::map<const DocumentTableDef*, std::vector<std::pair<int, int>>> derived_;  // (column, its source)
+    // The columns the provider fills in: each with its source column and the last answer.
+    struct Derived {
+        int at, from;
+        Variant lastFrom, last;
+    };
+    struct DerivedColumns {
+        bool prepared = false;
+        std::vector<Derived> columns;
+    };
+    std::map<const DocumentTableDef*, DerivedColumns> derived_;
     std::size_t cursor_ = 0;
     bool queried_ = false;
 
@@ -101,6 +122,7 @@ private:
     std::unique_ptr<Transaction> tx_;
     PendingRows pending_;
     std::set<std::string> newKeys_;  // keys of lines inserted by this change log
+    std::map<std::pair<const HeaderState*, const TFieldDefs*>, InsertPlan> linePlans_;
     std::map<const TDeltaRecord*, HeaderState> headers_;
     std::string assigned_;
 };

@@ -79,6 +79,7 @@ void TDocumentProvider::BeginApply(Variant&) {
     assigned_.clear();
     pending_ = PendingRows();
     newKeys_.clear();
+    linePlans_.clear();
     tx_ = std::make_unique<Transaction>(c_.db());
 }
 
@@ -218,36 +219,66 @@ std::map<std::string, Variant> TDocumentProvider::Stamps(const DocumentTableDef&
     return v;
 }
 
-void TDocumentProvider::Insert(const DocumentTableDef& t, const TDeltaRecord& r,
-                               const std::map<std::string, Variant>& forced, bool batch) {
-    std::string cols, marks;
-    SqlParams params;
+TDocumentProvider::InsertPlan TDocumentProvider::PlanInsert(const DocumentTableDef& t, const TDeltaRecord& r,
+                                                             const std::map<std::string, Variant>& forced) {
+    InsertPlan plan;
     const auto& stored = Stored(t);
     const auto& at = FieldsOf(t, r);
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const ProviderColumn* c = stored[i];
-        Variant v;
+        InsertPlan::Value v;
         if (auto it = forced.find(c->name); it != forced.end()) {
-            v = it->second;
+            v.forced = it->second.IsEmpty() ? Variant::Null() : it->second;
         } else {
             if (at[i] < 0 || ServerOwned(c_.Program(), t, c->name)) continue;
-            v = r.NewValue(at[i]);
+            v.field = at[i];
         }
-        cols += (cols.empty() ? "" : ", ") + c->name;
-        marks += marks.empty() ? "?" : ", ?";
-        params.push_back(v.IsEmpty() ? Variant::Null() : v);
+        plan.columns += (plan.columns.empty() ? "" : ", ") + c->name;
+        plan.values.push_back(std::move(v));
     }
-    if (batch) {
-        if (pending_.table != t.table || pending_.columns != cols) {
-            Flush();
-            pending_.table = t.table;
-            pending_.columns = cols;
+    return plan;
+}
+
+SqlParams TDocumentProvider::InsertValues(const InsertPlan& plan, const TDeltaRecord& r) {
+    SqlParams params;
+    params.reserve(plan.values.size());
+    for (const auto& v : plan.values) {
+        if (v.field < 0) {
+            params.push_back(v.forced);
+            continue;
         }
-        pending_.rows.push_back(std::move(params));
-        return;
+        Variant value = r.NewValue(v.field);
+        params.push_back(value.IsEmpty() ? Variant::Null() : std::move(value));
     }
+    return params;
+}
+
+void TDocumentProvider::Insert(const DocumentTableDef& t, const TDeltaRecord& r,
+                               const std::map<std::string, Variant>& forced) {
+    const InsertPlan plan = PlanInsert(t, r, forced);
+    std::string marks;
+    for (std::size_t i = 0; i < plan.values.size(); ++i) marks += i ? ", ?" : "?";
     Flush();
-    c_.db().Exec("INSERT INTO $$" + t.table + " (" + cols + ") VALUES (" + marks + ")", params);
+    c_.db().Exec("INSERT INTO $$" + t.table + " (" + plan.columns + ") VALUES (" + marks + ")", InsertValues(plan, r));
+}
+
+void TDocumentProvider::QueueLine(const DocumentTableDef& t, const TDeltaRecord& r, const HeaderState& h) {
+    // Every new line of a document takes the same stamps and header keys: worked out once per
+    // document and field layout, not once per line.
+    auto key = std::make_pair(&h, &r.FieldDefs());
+    auto it = linePlans_.find(key);
+    if (it == linePlans_.end()) {
+        std::map<std::string, Variant> forced = Stamps(t, true);
+        for (std::size_t i = 0; i < h.keys.size() && i < t.key.size(); ++i) forced[t.key[i]] = h.keys[i];
+        it = linePlans_.emplace(key, PlanInsert(t, r, forced)).first;
+    }
+    const InsertPlan& plan = it->second;
+    if (pending_.table != t.table || pending_.columns != plan.columns) {
+        Flush();
+        pending_.table = t.table;
+        pending_.columns = plan.columns;
+    }
+    pending_.rows.push_back(InsertValues(plan, r));
 }
 
 void TDocumentProvider::Update(const DocumentTableDef& t, const TDeltaRecord& r, const std::vector<Variant>& key,
@@ -398,9 +429,6 @@ void TDocumentProvider::ApplyLine(const TDeltaRecord& r) {
     }
 
     // Lines take their header's keys; the first body keys correspond to the header's by position.
-    std::map<std::string, Variant> forced = Stamps(t, r.Kind() == TDeltaKind::Insert);
-    for (std::size_t i = 0; i < h.keys.size() && i < t.key.size(); ++i) forced[t.key[i]] = h.keys[i];
-
     if (r.Kind() == TDeltaKind::Insert) {
         std::vector<Variant> key = KeyOf(t, r, true);
         for (std::size_t i = 0; i < h.keys.size() && i < key.size(); ++i) key[i] = h.keys[i];
@@ -410,7 +438,7 @@ void TDocumentProvider::ApplyLine(const TDeltaRecord& r) {
         Row stored;
         if (!newKeys_.insert(text).second || (!h.inserted && (Flush(), LoadStored(t, key, stored))))
             Refuse(kErrKeyViolation, c_.Message("000002", {text}), t.table);
-        Insert(t, r, forced, true);
+        QueueLine(t, r, h);
         return;
     }
     const std::vector<Variant> key = KeyOf(t, r, false);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 
+#include "ColumnTextCache.h"
 #include "PostgresClientSql.h"
 #include "SqlNames.h"
 #include "SqlTokens.h"
@@ -276,6 +278,7 @@ PostgresStorage::Result PostgresStorage::RunSimple(const std::string& sql) {
 struct PostgresStorage::BoundStatement {
     std::string sql;
     int count = 0;
+    std::vector<bool> used;  // per number, whether the statement refers to it
     std::vector<std::string> store;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -285,21 +288,25 @@ struct PostgresStorage::BoundStatement {
 PostgresStorage::BoundStatement PostgresStorage::BindParams(const std::string& resolved, const SqlParams& params) const {
     BoundStatement b;
     int highest = 0;
-    std::vector<bool> used;
-    b.sql = NumberPlaceholders(resolved, highest, used);
+    b.sql = NumberPlaceholders(resolved, highest, b.used);
     b.count = highest;
+    BindValues(b, resolved, params);
+    return b;
+}
+
+void PostgresStorage::BindValues(BoundStatement& b, const std::string& resolved, const SqlParams& params) const {
     auto& store = b.store;
     auto& values = b.values;
     auto& lengths = b.lengths;
     auto& formats = b.formats;
     auto& types = b.types;
-    store.resize(static_cast<std::size_t>(highest));
+    store.resize(static_cast<std::size_t>(b.count));
     values.assign(store.size(), nullptr);
     lengths.assign(store.size(), 0);
     formats.assign(store.size(), 0);
     types.assign(store.size(), 0);
     for (std::size_t i = 0; i < store.size(); ++i) {
-        if (!used[i]) {
+        if (!b.used[i]) {
             types[i] = kText;  // a number nothing refers to still needs a type
             continue;
         }
@@ -314,7 +321,14 @@ PostgresStorage::BoundStatement PostgresStorage::BindParams(const std::string& r
         } else if (v.BaseType() == varOleStr) {
             store[i] = WideToUtf8(v.RawWide());
         } else if (v.IsStr()) {
-            store[i] = ToWire(v.RawString());
+            const std::string& text = v.RawString();
+            if (ServerConverts(codePage_) || SameAsUtf8(text, codePage_)) {
+                // The values outlive the call that sends them: libpq may read the text where it is.
+                values[i] = text.data();
+                lengths[i] = static_cast<int>(text.size());
+                continue;
+            }
+            store[i] = ToWire(text);
         } else if (v.BaseType() == varBoolean) {
             store[i] = v.AsBoolean() ? "1" : "0";
         } else if (v.IsOrdinal()) {
@@ -327,7 +341,6 @@ PostgresStorage::BoundStatement PostgresStorage::BindParams(const std::string& r
         values[i] = store[i].data();
         lengths[i] = static_cast<int>(store[i].size());
     }
-    return b;
 }
 
 PostgresStorage::Result PostgresStorage::Run(const std::string& resolved, const SqlParams& params, bool) {
@@ -353,6 +366,7 @@ SqlRows PostgresStorage::RunRows(const std::string& resolved, const SqlParams& p
     std::int64_t bytes = 0;
     bool tooMuch = false;
     std::optional<Result> failed;
+    ColumnTextCache texts;
     // Every result must be read before the connection takes the next statement.
     while (PGresult* next = PQgetResult(conn_)) {
         Result r(next);
@@ -374,9 +388,7 @@ SqlRows PostgresStorage::RunRows(const std::string& resolved, const SqlParams& p
             }
             continue;
         }
-        SqlRows part = Collect(r);
-        if (out.columns.empty()) out.columns = std::move(part.columns);
-        for (auto& row : part.rows) out.rows.push_back(std::move(row));
+        Collect(r, out, texts);
     }
     if (tooMuch)
         throw EStorageError("The statement was stopped: its rows take more than " + std::to_string(maxBytes >> 20) +
@@ -386,15 +398,37 @@ SqlRows PostgresStorage::RunRows(const std::string& resolved, const SqlParams& p
     return out;
 }
 
+namespace {
+
+// A number as the server writes it; the common forms without a copy, the rest ("NaN",
+// "Infinity") as strtod reads them.
+double ParseDouble(std::string_view s) {
+    double d = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (ec == std::errc() && end == s.data() + s.size()) return d;
+    return std::strtod(std::string(s).c_str(), nullptr);
+}
+
+}  // namespace
+
 SqlRows PostgresStorage::Collect(const Result& r) const {
     SqlRows out;
+    ColumnTextCache texts;
+    Collect(r, out, texts);
+    return out;
+}
+
+void PostgresStorage::Collect(const Result& r, SqlRows& out, ColumnTextCache& texts) const {
     const int cols = PQnfields(r.res), rows = PQntuples(r.res);
     std::vector<Oid> types(static_cast<std::size_t>(cols));
+    const bool named = !out.columns.empty();
     for (int c = 0; c < cols; ++c) {
-        out.columns.push_back(UpperCase(FromWire(PQfname(r.res, c))));
+        if (!named) out.columns.push_back(UpperCase(FromWire(PQfname(r.res, c))));
         types[static_cast<std::size_t>(c)] = PQftype(r.res, c);
     }
-    out.rows.reserve(static_cast<std::size_t>(rows));
+    texts.Resize(static_cast<std::size_t>(cols));
+    // Single-row mode appends one row at a time: growth is left to the vector then.
+    if (out.rows.empty()) out.rows.reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(cols));
@@ -419,13 +453,13 @@ SqlRows PostgresStorage::Collect(const Result& r) const {
                     else
                         row.emplace_back(n);
                 } else {
-                    row.emplace_back(std::strtod(std::string(s).c_str(), nullptr));
+                    row.emplace_back(ParseDouble(s));
                 }
                 break;
             }
             case kFloat4:
             case kFloat8:
-                row.emplace_back(std::strtod(std::string(s).c_str(), nullptr));
+                row.emplace_back(ParseDouble(s));
                 break;
             case kBool:
                 row.emplace_back(s == "t");
@@ -435,12 +469,11 @@ SqlRows PostgresStorage::Collect(const Result& r) const {
                                                                                                : std::string(s)));
                 break;
             default:
-                row.emplace_back(FromWire(s));
+                row.push_back(texts.Get(static_cast<std::size_t>(c), s, [this](std::string_view t) { return FromWire(t); }));
             }
         }
         out.rows.push_back(std::move(row));
     }
-    return out;
 }
 
 bool PostgresStorage::CompanyDatabaseExists(std::string_view name) {
@@ -466,6 +499,73 @@ void PostgresStorage::OpenCompany(std::string_view name, bool create) {
 
 void PostgresStorage::Exec(std::string_view sql, const SqlParams& params) { Run(Resolve(sql), params, false); }
 
+void PostgresStorage::ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
+    // Outside a transaction each row stands alone, as the statements one by one would.
+    if (rows.size() < 2 || txDepth_ == 0) {
+        for (const auto& params : rows) Exec(sql, params);
+        return;
+    }
+    ApplyEncoding();
+    const std::string resolved = Resolve(sql);
+    BoundStatement b = BindParams(resolved, rows.front());
+    // The statement is prepared once and the rows follow it in a pipeline, a chunk at a time:
+    // a thousand lines do not wait a thousand times for the server, and a chunk's answers
+    // always fit the socket's buffers, so neither side waits on the other forever.
+    constexpr std::size_t kChunk = 256;
+    if (PQenterPipelineMode(conn_) != 1) Fail(nullptr, resolved);
+    struct Leave {
+        PGconn* conn;
+        ~Leave() { PQexitPipelineMode(conn); }
+    } leave{conn_};
+    std::optional<Result> failed;
+    bool lost = false;
+    auto drain = [&] {
+        // Answers end with the sync; between statements PQgetResult gives null.
+        for (;;) {
+            PGresult* next = PQgetResult(conn_);
+            if (!next) {
+                if (PQstatus(conn_) != CONNECTION_OK) {
+                    lost = true;
+                    return;
+                }
+                continue;
+            }
+            Result r(next);
+            const auto st = PQresultStatus(r.res);
+            if (st == PGRES_PIPELINE_SYNC) return;
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                const char* n = PQcmdTuples(r.res);
+                if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
+            } else if (st != PGRES_PIPELINE_ABORTED && !failed) {
+                failed.emplace(std::move(r));
+            }
+        }
+    };
+    bool unsent = !PQsendPrepare(conn_, "", b.sql.c_str(), b.count, b.types.data());
+    std::exception_ptr refused;  // a row that could not be bound
+    for (std::size_t from = 0; from < rows.size() && !failed && !lost && !unsent; from += kChunk) {
+        const std::size_t to = std::min(rows.size(), from + kChunk);
+        for (std::size_t i = from; i < to && !unsent && !refused; ++i) {
+            if (i > 0) {
+                try {
+                    BindValues(b, resolved, rows[i]);
+                } catch (...) {
+                    refused = std::current_exception();
+                    break;
+                }
+            }
+            unsent = !PQsendQueryPrepared(conn_, "", b.count, b.values.data(), b.lengths.data(), b.formats.data(), 0);
+        }
+        // What went out is answered and read in any case, so the connection leaves the pipeline clean.
+        if (!PQpipelineSync(conn_)) lost = true;
+        else drain();
+        if (refused) break;
+    }
+    if (failed) Fail(failed->res, resolved);
+    if (lost || unsent) Fail(nullptr, resolved);
+    if (refused) std::rethrow_exception(refused);
+}
+
 void PostgresStorage::ExecScript(std::string_view sql) {
     Result r = RunSimple(Resolve(sql));
     const char* n = PQcmdTuples(r.res);
@@ -490,6 +590,30 @@ bool PostgresStorage::TryExec(std::string_view sql, const SqlParams& params, std
 
 SqlRows PostgresStorage::Query(std::string_view sql, const SqlParams& params) {
     return Collect(Run(Resolve(sql), params, true));
+}
+
+SqlRows PostgresStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
+    const std::string resolved = Resolve(sql);
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    std::string key = b.sql;
+    for (Oid t : b.types) key += "|" + std::to_string(t);
+    auto it = prepared_.find(key);
+    if (it == prepared_.end()) {
+        // A connection keeps a bounded number; past it, statements run unprepared.
+        constexpr std::size_t kKept = 64;
+        if (prepared_.size() >= kKept) return Collect(Run(resolved, params, true));
+        const std::string name = "tv_repeated_" + std::to_string(prepared_.size() + 1);
+        Result p(PQprepare(conn_, name.c_str(), b.sql.c_str(), b.count, b.types.data()));
+        if (PQresultStatus(p.res) != PGRES_COMMAND_OK) Fail(p.res, resolved);
+        it = prepared_.emplace(std::move(key), name).first;
+    }
+    Result r(PQexecPrepared(conn_, it->second.c_str(), b.count, b.values.data(), b.lengths.data(), b.formats.data(), 0));
+    const auto st = PQresultStatus(r.res);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, resolved);
+    const char* n = PQcmdTuples(r.res);
+    if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
+    return Collect(r);
 }
 
 SqlRows PostgresStorage::QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {

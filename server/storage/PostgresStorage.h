@@ -18,6 +18,7 @@
 // PostgresClientSql.h. Write transactions of one installation take one advisory lock, so
 // writers follow each other as they do on SQLite and a read-check-write never loses an update.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,8 @@ struct pg_conn;
 struct pg_result;
 
 namespace tv {
+
+class ColumnTextCache;
 
 class PostgresStorage final : public Storage {
 public:
@@ -51,6 +54,8 @@ public:
     void ExecScript(std::string_view sql) override;
     bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept override;
     SqlRows Query(std::string_view sql, const SqlParams& params = {}) override;
+    void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) override;
+    SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) override;
     std::int64_t ChangedRows() const override { return changed_; }
 
     SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
@@ -78,12 +83,17 @@ private:
     std::string FromWire(std::string_view text) const;
     std::string Resolve(std::string_view sql) const;
     BoundStatement BindParams(const std::string& resolved, const SqlParams& params) const;
+    // The values of one row for a statement BindParams numbered; texts that need no conversion
+    // are read where they are, so `params` must outlive the call that sends them.
+    void BindValues(BoundStatement& b, const std::string& resolved, const SqlParams& params) const;
     Result Run(const std::string& sql, const SqlParams& params, bool collect);
     // A client query's rows, fetched one at a time and given up once they take more than
     // maxBytes (kMemoryLimit), so that a huge result never sits whole in libpq.
     SqlRows RunRows(const std::string& resolved, const SqlParams& params, std::int64_t maxBytes);
     Result RunSimple(const std::string& sql);
     SqlRows Collect(const Result& r) const;
+    // Appends the rows of r to out (and its column names, when out has none yet).
+    void Collect(const Result& r, SqlRows& out, ColumnTextCache& texts) const;
     SqlRows RunLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits, bool write);
     [[noreturn]] void Fail(pg_result* res, const std::string& sql) const;
 
@@ -95,6 +105,7 @@ private:
     bool rolesReady_ = false;
     int txDepth_ = 0;
     std::int64_t changed_ = 0;
+    std::map<std::string, std::string> prepared_;  // statement text and parameter types -> its name
 };
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <limits>
 
+#include "ColumnTextCache.h"
 #include "SqlNames.h"
 #include "SqlTokens.h"
 #include "platform/text/CodePage.h"
@@ -27,9 +28,12 @@ int SqlRows::ColumnIndex(std::string_view name) const {
 struct SqliteStorage::Statement {
     sqlite3_stmt* stmt = nullptr;
     std::string text;  // the statement as the database saw it (UTF-8), for error reports
+    std::vector<int> values;  // per parameter, the index of its value (a statement run many times reads names once)
     Statement() = default;
     Statement(const Statement&) = delete;
-    Statement(Statement&& o) noexcept : stmt(o.stmt), text(std::move(o.text)) { o.stmt = nullptr; }
+    Statement(Statement&& o) noexcept : stmt(o.stmt), text(std::move(o.text)), values(std::move(o.values)) {
+        o.stmt = nullptr;
+    }
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
@@ -192,7 +196,10 @@ SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), i
     if (!inMemory_) ExecScript("PRAGMA journal_mode=WAL");
 }
 
-SqliteStorage::~SqliteStorage() { sqlite3_close_v2(db_); }
+SqliteStorage::~SqliteStorage() {
+    repeated_.clear();
+    sqlite3_close_v2(db_);
+}
 
 void SqliteStorage::SetProcessMemoryLimit(std::int64_t bytes) {
     sqlite3_hard_heap_limit64(std::max<std::int64_t>(bytes, 0));
@@ -269,15 +276,24 @@ SqliteStorage::Statement SqliteStorage::Prepare(std::string_view sql, SqliteAuth
 
 void SqliteStorage::Bind(Statement& st, const SqlParams& params) {
     const int count = sqlite3_bind_parameter_count(st.stmt);
-    for (int i = 1; i <= count; ++i) {
-        // "?" takes the next value in order; "?N" (and ":N") takes value N.
-        int index = i;
-        if (const char* name = sqlite3_bind_parameter_name(st.stmt, i)) {
-            std::int32_t n = 0;
-            if (!TryStrToInt(name + 1, n) || n < 1)
-                throw EStorageError(std::string("Unsupported parameter ") + name, SQLITE_RANGE, FromDb(st.text));
-            index = n;
+    if (st.values.size() != static_cast<std::size_t>(count)) {
+        st.values.resize(static_cast<std::size_t>(count));
+        for (int i = 1; i <= count; ++i) {
+            // "?" takes the next value in order; "?N" (and ":N") takes value N.
+            int index = i;
+            if (const char* name = sqlite3_bind_parameter_name(st.stmt, i)) {
+                std::int32_t n = 0;
+                if (!TryStrToInt(name + 1, n) || n < 1) {
+                    st.values.clear();
+                    throw EStorageError(std::string("Unsupported parameter ") + name, SQLITE_RANGE, FromDb(st.text));
+                }
+                index = n;
+            }
+            st.values[static_cast<std::size_t>(i - 1)] = index;
         }
+    }
+    for (int i = 1; i <= count; ++i) {
+        const int index = st.values[static_cast<std::size_t>(i - 1)];
         if (index > static_cast<int>(params.size()))
             throw EStorageError("Missing value for parameter " + std::to_string(index), SQLITE_RANGE, FromDb(st.text));
         const Variant& v = params[static_cast<std::size_t>(index - 1)];
@@ -291,8 +307,14 @@ void SqliteStorage::Bind(Statement& st, const SqlParams& params) {
             const std::string u = WideToUtf8(v.RawWide());
             rc = sqlite3_bind_text64(st.stmt, i, u.data(), u.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else if (v.IsStr()) {
-            const std::string u = ToDb(v.RawString());
-            rc = sqlite3_bind_text64(st.stmt, i, u.data(), u.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            const std::string& text = v.RawString();
+            if (codePage_ == kUtf8CodePage || SameAsUtf8(text, codePage_)) {
+                // The values outlive the statement, so SQLite may read the text where it is.
+                rc = sqlite3_bind_text64(st.stmt, i, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+            } else {
+                const std::string u = ToDb(text);
+                rc = sqlite3_bind_text64(st.stmt, i, u.data(), u.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
         } else if (v.BaseType() == varBoolean) {
             rc = sqlite3_bind_int(st.stmt, i, v.AsBoolean() ? 1 : 0);
         } else if (v.IsOrdinal()) {
@@ -316,6 +338,7 @@ SqlRows SqliteStorage::Run(Statement& st, bool collect, std::int64_t maxBytes) {
             const char* n = sqlite3_column_name(st.stmt, c);
             out.columns.push_back(FromDb(n ? n : ""));
         }
+    ColumnTextCache texts(collect ? static_cast<std::size_t>(cols) : 0);
     for (;;) {
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE) break;
@@ -347,7 +370,8 @@ SqlRows SqliteStorage::Run(Statement& st, bool collect, std::int64_t maxBytes) {
                 break;
             case SQLITE_TEXT: {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, c));
-                row.emplace_back(FromDb(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st.stmt, c)))));
+                const std::string_view utf8(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st.stmt, c)));
+                row.push_back(texts.Get(static_cast<std::size_t>(c), utf8, [this](std::string_view t) { return FromDb(t); }));
                 break;
             }
             case SQLITE_BLOB: {
@@ -374,8 +398,8 @@ void SqliteStorage::ExecMany(std::string_view sql, const std::vector<SqlParams>&
     if (rows.empty()) return;
     Statement st = Prepare(sql, nullptr);
     for (const auto& params : rows) {
+        // Every parameter is bound again for each row, so the bindings need no clearing.
         sqlite3_reset(st.stmt);
-        sqlite3_clear_bindings(st.stmt);
         Bind(st, params);
         Run(st, false);
     }
@@ -404,6 +428,31 @@ bool SqliteStorage::TryExec(std::string_view sql, const SqlParams& params, std::
 
 SqlRows SqliteStorage::Query(std::string_view sql, const SqlParams& params) {
     Statement st = Prepare(sql, nullptr);
+    Bind(st, params);
+    return Run(st, true);
+}
+
+SqlRows SqliteStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
+    const std::string text = ResolveCompanyTables(ToDb(sql), company_, company_.empty() ? std::string() : company_ + ".");
+    auto it = std::find_if(repeated_.begin(), repeated_.end(), [&](const auto& st) { return st->text == text; });
+    if (it == repeated_.end()) {
+        constexpr std::size_t kKept = 16;
+        if (repeated_.size() >= kKept) repeated_.erase(repeated_.begin());
+        repeated_.push_back(std::make_unique<Statement>(Prepare(sql, nullptr)));
+        it = repeated_.end() - 1;
+    } else {
+        std::rotate(it, it + 1, repeated_.end());
+        it = repeated_.end() - 1;
+    }
+    Statement& st = **it;
+    // Texts are bound where they are: the bindings go when the rows are read.
+    struct Release {
+        sqlite3_stmt* stmt;
+        ~Release() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } release{st.stmt};
     Bind(st, params);
     return Run(st, true);
 }

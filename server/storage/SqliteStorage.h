@@ -41,6 +41,7 @@ public:
     void ExecScript(std::string_view sql) override;
     bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept override;
     SqlRows Query(std::string_view sql, const SqlParams& params = {}) override;
+    SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) override;
     void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) override;
     std::int64_t ChangedRows() const override;
 
@@ -74,6 +75,7 @@ private:
     std::string company_;                  // upper case, empty when none
     std::set<std::string> attached_;       // upper-case names of attached company databases
     int txDepth_ = 0;
+    std::vector<std::unique_ptr<Statement>> repeated_;  // kept prepared, the latest used last
 };
 
 }  // namespace tv

@@ -84,6 +84,9 @@ public:
     virtual void ExecScript(std::string_view sql) = 0;
     virtual bool TryExec(std::string_view sql, const SqlParams& params = {}, std::string* error = nullptr) noexcept = 0;
     virtual SqlRows Query(std::string_view sql, const SqlParams& params = {}) = 0;
+    // The same as Query for a statement this connection runs again and again with other values
+    // (its text naming its columns, never "*"): a back end may keep it prepared.
+    virtual SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) { return Query(sql, params); }
     // One statement run once per parameter row, in order (a back end may prepare it once).
     virtual void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
         for (const auto& params : rows) Exec(sql, params);

@@ -151,6 +151,135 @@ TEST_P(StorageTest, ErrorsCarryCodeAndStatementAndTryExecDoesNotThrow) {
     EXPECT_EQ(db->ChangedRows(), 1);
 }
 
+// Texts of a column are read back as stored whatever repeats among them: a text equal to the
+// row before, one that changes back, an empty one beside a null, a long one, in the code page
+// (GBK) and in UTF-8.
+TEST_P(StorageTest, RepeatedAndChangingTextsOfAColumnReadBackAsStored) {
+    const std::string longText(400, 'L');
+    const std::string longOther = std::string(399, 'L') + "M";  // differs only at the end
+    struct Case {
+        const char* key;
+        Variant x;
+    };
+    const std::vector<Case> cases = {
+        {"a1", Variant(FromUtf8("叉车", CP_GB))}, {"a2", Variant(FromUtf8("叉车", CP_GB))},
+        {"a3", Variant(FromUtf8("设备", CP_GB))}, {"a4", Variant(FromUtf8("叉车", CP_GB))},
+        {"a5", Variant(std::string())},           {"a6", Variant::Null()},
+        {"a7", Variant(std::string())},           {"a8", Variant(longText)},
+        {"a9", Variant(longText)},                {"b1", Variant(longOther)},
+        {"b2", Variant("km")},                    {"b3", Variant("km")},
+    };
+    db->ExecScript("CREATE TABLE $$MEMO (K VARCHAR(10), X VARCHAR(2000))");
+    db->SetCodePage(CP_GB);
+    for (const auto& c : cases) db->Exec("INSERT INTO $$MEMO (K, X) VALUES (?, ?)", {c.key, c.x});
+    for (const bool repeated : {false, true}) {
+        SCOPED_TRACE(repeated ? "QueryRepeated" : "Query");
+        const std::string sql = "SELECT K, X FROM $$MEMO WHERE K <> ? ORDER BY K";
+        SqlRows r = repeated ? db->QueryRepeated(sql, {"1"}) : db->Query(sql, {"1"});
+        ASSERT_EQ(r.rows.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].key);
+            EXPECT_EQ(r.rows[i][0].AsString(), cases[i].key);
+            if (cases[i].x.IsNull()) {
+                EXPECT_TRUE(r.rows[i][1].IsNull());
+            } else {
+                EXPECT_TRUE(r.rows[i][1].IsStr());
+                EXPECT_EQ(r.rows[i][1].AsString(), cases[i].x.AsString());
+            }
+        }
+    }
+    CodePageScope utf8(*db, kUtf8CodePage);
+    SqlRows r = db->Query("SELECT X FROM $$MEMO WHERE K IN ('a1', 'a2', 'a3', 'a4') ORDER BY K");
+    ASSERT_EQ(r.rows.size(), 4u);
+    EXPECT_EQ(r.rows[1][0].AsString(), "叉车");
+    EXPECT_EQ(r.rows[2][0].AsString(), "设备");
+    EXPECT_EQ(r.rows[3][0].AsString(), "叉车");
+}
+
+// A statement run again and again with other values gives each run its own rows, keeps doing
+// so after a rolled-back transaction and a failed run, and past the number of statements a
+// connection keeps prepared.
+TEST_P(StorageTest, RepeatedQueriesAnswerEachRunWithItsOwnValues) {
+    db->Exec("INSERT INTO $$DOC (K, X, N) VALUES ('2', 'b', 2), ('3', 'c', 3)");
+    const std::string sql = "SELECT K, N FROM $$DOC WHERE K IN (?, ?) ORDER BY K";
+    struct Case {
+        const char *a, *b;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {{"1", "2", {"1", "2"}}, {"3", "9", {"3"}}, {"8", "9", {}}, {"3", "1", {"1", "3"}}};
+    auto check = [&] {
+        for (const auto& c : cases) {
+            SqlRows r = db->QueryRepeated(sql, {c.a, c.b});
+            std::vector<std::string> keys;
+            for (const auto& row : r.rows) keys.push_back(row[0].AsString());
+            EXPECT_EQ(keys, c.keys) << c.a << ", " << c.b;
+            EXPECT_EQ(r.columns, (std::vector<std::string>{"K", "N"}));
+        }
+    };
+    check();
+    {
+        Transaction tx(*db);
+        check();
+        db->Exec("DELETE FROM $$DOC WHERE K = '3'");
+        EXPECT_TRUE(db->QueryRepeated(sql, {"3", "3"}).empty());
+    }
+    check();  // the delete was rolled back
+    EXPECT_THROW(db->QueryRepeated(sql, {"1"}), EStorageError);  // a value missing
+    check();
+    for (int i = 0; i < 80; ++i) {
+        const std::string own = "SELECT N + " + std::to_string(i) + " FROM $$DOC WHERE K = ?";
+        ASSERT_EQ(db->QueryRepeated(own, {"2"}).rows.at(0).at(0).AsDouble(), 2 + i) << own;
+    }
+    check();
+}
+
+// Many rows through one statement land in order; one refused row (a key taken twice) refuses
+// the batch with the database's error, its transaction rolls back whole, and the connection
+// serves the next statement. Batches larger than what a back end sends at once included.
+TEST_P(StorageTest, BatchOfRowsLandsWholeOrRaisesAndTheConnectionGoesOn) {
+    struct Case {
+        int rows;
+        int duplicateAt;  // 0: none
+    };
+    for (const Case c : {Case{3, 0}, Case{700, 0}, Case{700, 2}, Case{700, 650}, Case{600, 257}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, duplicate at " + std::to_string(c.duplicateAt));
+        db->Exec("DELETE FROM $$DOC WHERE K <> '1'");
+        std::vector<SqlParams> rows;
+        for (int i = 1; i <= c.rows; ++i)
+            rows.push_back({i == c.duplicateAt ? std::string("1") : "r" + std::to_string(i), FromUtf8("设备", CP_GB), i});
+        db->SetCodePage(CP_GB);
+        bool refused = false;
+        {
+            Transaction tx(*db);
+            try {
+                db->ExecMany("INSERT INTO $$DOC (K, X, N) VALUES (?, ?, ?)", rows);
+                tx.Commit();
+            } catch (const EStorageError& e) {
+                refused = true;
+                EXPECT_NE(e.Code(), 0);
+                EXPECT_NE(e.Statement().find("INSERT INTO"), std::string::npos);
+            }
+        }
+        EXPECT_EQ(refused, c.duplicateAt != 0);
+        SqlRows r = db->Query("SELECT K, X, N FROM $$DOC WHERE K <> '1' ORDER BY N");
+        ASSERT_EQ(r.rows.size(), c.duplicateAt ? 0u : static_cast<std::size_t>(c.rows));
+        for (std::size_t i = 0; i < r.rows.size(); ++i) {
+            EXPECT_EQ(r.rows[i][0].AsString(), "r" + std::to_string(i + 1));
+            EXPECT_EQ(r.rows[i][1].AsString(), FromUtf8("设备", CP_GB));
+        }
+        EXPECT_EQ(Count("$$DOC"), 1 + static_cast<int>(r.rows.size()));  // the connection answers
+    }
+    // A row without its values refuses the batch too, before or after rows that went out.
+    for (std::size_t shortAt : {std::size_t{0}, std::size_t{300}}) {
+        std::vector<SqlParams> rows;
+        for (int i = 1; i <= 400; ++i) rows.push_back({"s" + std::to_string(i), Variant("x"), i});
+        rows[shortAt].resize(2);
+        Transaction tx(*db);
+        EXPECT_THROW(db->ExecMany("INSERT INTO $$DOC (K, X, N) VALUES (?, ?, ?)", rows), EStorageError) << shortAt;
+    }
+    EXPECT_EQ(Count("$$DOC"), 1);
+}
+
 TEST_P(StorageTest, CompanyNamesResolveToTheOpenCompanyOnly) {
     db->OpenCompany("OTHER", true);
     db->ExecScript("CREATE TABLE $$DOC (K VARCHAR(10))");

@@ -302,6 +302,7 @@ using namespace dataimpl;
 TPacketWriter::TPacketWriter(const TFieldDefs& defs) : defs_(defs), level_(BuildLevel(defs_)) {
     if (defs_.Count() == 0) throw EDatabaseError("A data packet needs at least one field");
     children_.resize(static_cast<std::size_t>(defs_.Count()));
+    bytes_.resize(static_cast<std::size_t>(defs_.Count()));
 }
 
 TPacketWriter::~TPacketWriter() = default;
@@ -309,6 +310,7 @@ TPacketWriter::~TPacketWriter() = default;
 void TPacketWriter::BeginRow() {
     if (open_) EndRow();
     level_->layout.InitEmpty(row_);
+    for (auto& b : bytes_) b.clear();
     open_ = true;
 }
 
@@ -317,14 +319,23 @@ void TPacketWriter::Set(int field, const Variant& value) {
     if (field < 0 || field >= defs_.Count()) throw EDatabaseError(Format("Field index %d out of range", {field}));
     if (defs_[field].DataType == ftDataSet) throw EDatabaseError("Nested lines are written through Nested()");
     const TFieldType type = defs_[field].DataType;
+    const RecordLayout& layout = level_->layout;
+    std::string& bytes = bytes_[static_cast<std::size_t>(field)];
     // A byte string goes into the row as it is; the row copies it before value can go.
     if ((type == ftString || type == ftFixedChar || type == ftMemo) && value.Type() == varString) {
-        level_->layout.Set(row_, field, Cell::Text(value.RawString()));
+        bytes.assign(value.RawString());
+        layout.SetNullFlag(row_, field, false);
         return;
     }
     std::string storage;
     Cell c = VariantToCell(type, value, storage);
-    level_->layout.Set(row_, field, c);
+    if (layout.IsBytes(field)) {
+        // Texts join the row when it ends, all in one pass.
+        bytes.assign(c.null ? std::string_view() : c.s);
+        layout.SetNullFlag(row_, field, c.null);
+        return;
+    }
+    layout.Set(row_, field, c);
 }
 
 void TPacketWriter::SetNull(int field) { Set(field, Variant::Null()); }
@@ -339,6 +350,7 @@ TPacketWriter& TPacketWriter::Nested(int field) {
 }
 
 void TPacketWriter::AppendRowTo(std::string& out) {
+    level_->layout.AppendBytes(row_, bytes_);
     for (const auto& [slot, child] : level_->nested) {
         auto& w = children_[static_cast<std::size_t>(slot)];
         if (w && w->open_) w->EndRow();

@@ -58,7 +58,8 @@ private:
     void AppendRowTo(std::string& out);
     TFieldDefs defs_;
     std::unique_ptr<dataimpl::StoreLevel> level_;
-    std::vector<std::uint8_t> row_;
+    std::vector<std::uint8_t> row_;     // the open row's fixed part; its texts wait in bytes_
+    std::vector<std::string> bytes_;    // per field, the open row's text (buffers kept from row to row)
     std::string rows_;
     int count_ = 0;
     bool open_ = false;

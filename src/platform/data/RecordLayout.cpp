@@ -178,6 +178,19 @@ void RecordLayout::Set(std::vector<std::uint8_t>& rec, int slot, const Cell& v) 
     }
 }
 
+void RecordLayout::AppendBytes(std::vector<std::uint8_t>& rec, const std::vector<std::string>& bytes) const {
+    std::size_t total = 0;
+    for (int slot : varSlots_) total += bytes[static_cast<std::size_t>(slot)].size();
+    rec.reserve(rec.size() + total);
+    std::uint32_t end = 0;
+    for (int slot : varSlots_) {
+        const std::string& b = bytes[static_cast<std::size_t>(slot)];
+        rec.insert(rec.end(), b.begin(), b.end());
+        end += static_cast<std::uint32_t>(b.size());
+        StoreAt<std::uint32_t>(rec.data() + slots_[slot].offset, end);
+    }
+}
+
 int RecordLayout::Compare(const std::uint8_t* a, const std::uint8_t* b, int slot, bool ci) const {
     const bool na = IsNull(a, slot), nb = IsNull(b, slot);
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);

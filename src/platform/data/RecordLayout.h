@@ -66,6 +66,15 @@ public:
     // An all-null record.
     void InitEmpty(std::vector<std::uint8_t>& rec) const;
     void Set(std::vector<std::uint8_t>& rec, int slot, const Cell& value) const;
+    // Fills the variable part of a record that has none yet (every text slot empty) with
+    // bytes[slot] for each text slot, in one pass instead of one move per text.
+    void AppendBytes(std::vector<std::uint8_t>& rec, const std::vector<std::string>& bytes) const;
+    bool IsBytes(int slot) const { return slots_[slot].kind == StoreKind::Bytes; }
+    void SetNullFlag(std::vector<std::uint8_t>& rec, int slot, bool null) const {
+        std::uint8_t& b = rec[nullOffset_ + static_cast<std::size_t>(slot) / 8];
+        const auto bit = static_cast<std::uint8_t>(1u << (slot % 8));
+        b = null ? static_cast<std::uint8_t>(b | bit) : static_cast<std::uint8_t>(b & ~bit);
+    }
 
     // Orders two values of one slot: null first, numbers by value, bytes by unsigned byte
     // order (ASCII letters folded when caseInsensitive).

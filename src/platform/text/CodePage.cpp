@@ -273,16 +273,30 @@ std::string WideToMultiByte(std::u16string_view text, int codePage)
     return result;
 }
 
+namespace {
+
+// These pages all keep 7-bit ASCII as it is, and most stored texts are codes, dates and numbers.
+bool AsciiPage(int resolved) { return resolved == CP_GB || resolved == CP_BIG5 || resolved == CP_ENGLISH || resolved == CP_UTF8; }
+
+bool Ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage)
 {
     const int from = Resolve(fromCodePage), to = Resolve(toCodePage);
     if (from == to) return std::string(text);
-    // These pages all keep 7-bit ASCII as it is, and most stored texts are codes, dates and numbers.
-    auto asciiPage = [](int cp) { return cp == CP_GB || cp == CP_BIG5 || cp == 437 || cp == CP_UTF8; };
-    if (asciiPage(from) && asciiPage(to) &&
-        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(text);
+    if (AsciiPage(from) && AsciiPage(to) && Ascii(text)) return std::string(text);
     return WideToMultiByte(MultiByteToWide(text, from), to);
+}
+
+bool SameAsUtf8(std::string_view text, int codePage)
+{
+    const int cp = Resolve(codePage);
+    return cp == CP_UTF8 || (AsciiPage(cp) && Ascii(text));
 }
 
 std::string WideToUtf8(std::u16string_view text) { return WideToMultiByte(text, CP_UTF8); }

@@ -34,6 +34,9 @@ std::string WideToUtf8(std::u16string_view text);
 std::u16string Utf8ToWide(std::string_view text);
 std::string ToUtf8(std::string_view text, int codePage = 0);
 std::string FromUtf8(std::string_view utf8, int codePage = 0);
+// True when the text reads the same in the code page and in UTF-8 (UTF-8 itself, or 7-bit
+// ASCII in a page that keeps it), so it can go either way without a conversion.
+bool SameAsUtf8(std::string_view text, int codePage = 0);
 
 // The extended BIG5 mapping for code page 950, off until the module switches it on.
 void SetExtendedBig5(bool on);

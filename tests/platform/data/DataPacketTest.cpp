@@ -74,6 +74,66 @@ TEST(DataPacket, WriterAndReaderAgree) {
     EXPECT_FALSE(r.Next());
 }
 
+// The writer keeps a row's texts until the row ends: a field written twice keeps the last
+// value, a text cleared to null or to "" stays so, fields may come in any order, and a value
+// that goes away right after Set is still in the row.
+TEST(DataPacket, RowTextsKeepTheLastValueWrittenInAnyOrder) {
+    TFieldDefs defs;
+    defs.Add("A", ftString, 20);
+    defs.Add("N", ftInteger);
+    defs.Add("B", ftString, 20);
+    defs.Add("C", ftFixedChar, 20);
+    defs.Add("W", ftWideString, 10);
+    defs.Add("Z", ftBlob);
+    struct Write {
+        int field;
+        Variant value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        std::vector<const char*> texts;  // A, B, C as read back; nullptr: null
+    };
+    const std::vector<Case> cases = {
+        {"in order", {{0, Variant("a")}, {2, Variant("bb")}, {3, Variant("ccc")}}, {"a", "bb", "ccc"}},
+        {"backwards", {{3, Variant("ccc")}, {2, Variant("bb")}, {0, Variant("a")}}, {"a", "bb", "ccc"}},
+        {"written twice", {{2, Variant("long first value")}, {2, Variant("x")}, {0, Variant("a")}}, {"a", "x", nullptr}},
+        {"then null", {{0, Variant("a")}, {0, Variant::Null()}, {3, Variant("c")}}, {nullptr, nullptr, "c"}},
+        {"then empty", {{2, Variant("b")}, {2, Variant("")}}, {nullptr, "", nullptr}},
+        {"from a number", {{0, Variant(42)}, {3, Variant(2.5)}}, {"42", nullptr, "2.5"}},
+    };
+    TPacketWriter w(defs);
+    for (const auto& c : cases) {
+        w.BeginRow();
+        for (const auto& write : c.writes) {
+            Variant passing = write.value;  // gone before the row ends
+            w.Set(write.field, passing);
+        }
+        w.Set(1, 7);
+        w.Set(4, Variant(u"寬"));
+        w.Set(5, Variant::FromBytes(std::string("\0z", 2)));
+        w.EndRow();
+    }
+    TPacketReader r(w.Finish());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(r.Next());
+        const int textFields[] = {0, 2, 3};
+        for (int k = 0; k < 3; ++k) {
+            if (!c.texts[static_cast<std::size_t>(k)]) {
+                EXPECT_TRUE(r.IsNull(textFields[k])) << textFields[k];
+            } else {
+                EXPECT_FALSE(r.IsNull(textFields[k])) << textFields[k];
+                EXPECT_EQ(r.Value(textFields[k]).AsString(), c.texts[static_cast<std::size_t>(k)]) << textFields[k];
+            }
+        }
+        EXPECT_EQ(r.Value(1).AsInteger(), 7);
+        EXPECT_EQ(r.Value(4).AsWide(), u"寬");
+        EXPECT_EQ(r.Value(5).Bytes(), std::string("\0z", 2));
+    }
+    EXPECT_FALSE(r.Next());
+}
+
 TEST(DataPacket, DataSetsLoadAndSaveThePacket) {
     TClientDataSet cds;
     cds.SetData(Variant::FromBytes(SamplePacket()));

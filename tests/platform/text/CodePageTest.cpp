@@ -96,6 +96,32 @@ TEST_F(CodePageTest, ConvertBetweenCodePagesAndUtf8)
     EXPECT_EQ(WideToMultiByte(u""), "");
 }
 
+// A text the database layer passes on without converting must read the same either way.
+TEST_F(CodePageTest, TextsTheSameInUtf8AreKnownWithoutConverting)
+{
+    struct Case {
+        std::string text;
+        int codePage;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"EQ-002 km 20240301", CP_GB, true},   {"EQ-002", CP_BIG5, true},        {"EQ-002", CP_ENGLISH, true},
+        {"", CP_GB, true},                     {kGbText, CP_GB, false},          {kBig5Text, CP_BIG5, false},
+        {"", CP_ENGLISH, false},           {"a", CP_GB, false},          {"设备", CP_UTF8, true},
+        {"plain", 1252, false},  // a page this layer does not know is never assumed to keep ASCII
+        {"plain", 0, true},                    {"³]", 0, false},
+    };
+    SetSystemCodePage(CP_BIG5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.codePage));
+        EXPECT_EQ(SameAsUtf8(c.text, c.codePage), c.same);
+        if (c.same) {
+            EXPECT_EQ(ToUtf8(c.text, c.codePage), c.text);
+            EXPECT_EQ(FromUtf8(c.text, c.codePage), c.text);
+        }
+    }
+}
+
 TEST_F(CodePageTest, SystemCodePageOverrideAppliesToCodePageZero)
 {
     SetSystemCodePage(CP_BIG5);

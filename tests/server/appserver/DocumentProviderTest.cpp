@@ -69,6 +69,66 @@ TEST_P(DocumentProviderTest, PacketsOfTheRequestedSizeCarryTheirLines) {
     EXPECT_EQ(documents, 95);
 }
 
+// Every line reaches its own document, and its derived and looked-up columns come from its own
+// values, when neighbouring lines repeat a value, change it and change it back, when the
+// documents come in another order than their lines, and across packets.
+TEST_P(DocumentProviderTest, EveryLineCarriesItsOwnDerivedValuesWhateverItsNeighboursHold) {
+    struct LineCase {
+        const char* start;     // TL006
+        Variant employee;      // TL012
+        const char* name;      // TL012C as read, nullptr: null
+    };
+    const std::vector<LineCase> pattern = {
+        {"20240102080000000", Variant("E001"), "张伟"}, {"20240102080000000", Variant("E001"), "张伟"},
+        {"20240103091500000", Variant("E002"), "李娜"}, {"20240102080000000", Variant("E001"), "张伟"},
+        {"20240104000000000", Variant("E999"), nullptr}, {"20240104000000000", Variant::Null(), nullptr},
+        {"20240105120000000", Variant("E002"), "李娜"},
+    };
+    constexpr int kDocs = 9;
+    {
+        auto db = Db();
+        Transaction tx(*db);
+        for (int i = 1; i <= kDocs; ++i) {
+            const std::string no = "2024030100" + std::to_string(i);
+            db->Exec("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, CREATOR, USR_GROUP, FLAG)"
+                     " VALUES ('R501', ?, '20240301', 'N', 'admin', 'ADMIN', 1)",
+                     {no});
+            // Each document starts the pattern elsewhere, so packets and documents begin mid-run.
+            for (std::size_t l = 0; l < pattern.size(); ++l) {
+                const LineCase& c = pattern[(l + static_cast<std::size_t>(i)) % pattern.size()];
+                const std::string line = std::string(l + 1 < 10 ? "000" : "00") + std::to_string(l + 1);
+                db->Exec("INSERT INTO $$EQTTL (TL001, TL002, TL003, TL006, TL012, TL008, FLAG) VALUES ('R501', ?, ?, ?, ?, ?, 1)",
+                         {no, line, std::string(c.start), c.employee, i * 100.0 + static_cast<double>(l)});
+            }
+        }
+        tx.Commit();
+    }
+    Variant server = Server();
+    for (const char* order : {"", "EQTTK.TK002 DESC"}) {
+        SCOPED_TRACE(*order ? order : "key order");
+        auto d = Open(server, "EQTTK.TK003 = '20240301'", order, 4);
+        d->main.FetchAll();
+        ASSERT_EQ(d->main.RecordCount(), kDocs);
+        for (d->main.First(); !d->main.Eof(); d->main.Next()) {
+            const std::string no = d->main.FieldByName("TK002").AsString();
+            const int i = StrToInt(no.substr(10));
+            SCOPED_TRACE(no);
+            ASSERT_EQ(d->body.RecordCount(), static_cast<int>(pattern.size()));
+            std::size_t l = 0;
+            for (d->body.First(); !d->body.Eof(); d->body.Next(), ++l) {
+                const LineCase& c = pattern[(l + static_cast<std::size_t>(i)) % pattern.size()];
+                SCOPED_TRACE(l);
+                EXPECT_EQ(d->body.FieldByName("TL002").AsString(), no);
+                EXPECT_DOUBLE_EQ(d->body.FieldByName("TL008").AsFloat(), i * 100.0 + static_cast<double>(l));
+                EXPECT_EQ(d->body.FieldByName("TL006C1").AsString(), std::string(c.start).substr(0, 8));
+                EXPECT_EQ(d->body.FieldByName("TL006C2").AsString(), std::string(c.start).substr(8, 9));
+                if (c.name) EXPECT_EQ(U(d->body.FieldByName("TL012C").AsString()), c.name);
+                else EXPECT_TRUE(d->body.FieldByName("TL012C").IsNull());
+            }
+        }
+    }
+}
+
 TEST_P(DocumentProviderTest, LookedUpNamesAndDerivedDatesTravelReadOnly) {
     Variant server = Server();
     auto d = Open(server, "EQTTK.TK002 = '20240110001'");
