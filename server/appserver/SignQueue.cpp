@@ -128,6 +128,16 @@ void RecordSent(Storage& db, const std::string& company, const std::string& prog
     const ProgramDef* def = FindProgram(program);
     const std::string fingerprint = def ? Fingerprint(db, *def, documentKey) : std::string();
     Log(db, company, program, documentKey, action, "S", sender, std::string(), fingerprint);
+    // The document is being transferred from the moment its job is queued, approved or not; its
+    // counter moves, so a window still holding the old document cannot save over it.
+    const std::vector<std::string> key = KeyValues(documentKey);
+    if (def && key.size() == def->header.key.size()) {
+        SqlParams p{Variant(std::string("S"))};
+        p.insert(p.end(), key.begin(), key.end());
+        db.Exec("UPDATE $$" + def->header.table + " SET " + kSignStatusField + " = ?, FLAG = (COALESCE(FLAG, 0) + 1) % 1000 WHERE " +
+                    KeyCondition(def->header.key),
+                p);
+    }
 }
 
 std::vector<SignJobRow> Queued(Storage& db, const std::string& company) {

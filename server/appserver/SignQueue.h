@@ -26,8 +26,8 @@ inline constexpr const char* kSignStatusField = "TK008";
 
 // The fingerprint of a document of the program; empty when there is no such document.
 std::string Fingerprint(Storage& db, const ProgramDef& program, const std::string& documentKey);
-// Keeps the fingerprint of a document just queued as the job's first step (in the caller's
-// transaction).
+// Keeps the fingerprint of a document just queued as the job's first step and marks the
+// document as being transferred (e-sign status "S"), in the caller's transaction.
 void RecordSent(Storage& db, const std::string& company, const std::string& program, const std::string& documentKey,
                 const std::string& action, const std::string& sender);
 // Appends a step to the job's history; the opinion is UTF-8.

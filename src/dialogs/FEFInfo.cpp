@@ -87,6 +87,9 @@ void TfrmEFInfo::ShowRows(const Variant& rows) {
     int count = rows.IsArray() && rows.DimCount() == 1 ? rows.ElementCount() - 1 : 0;
     count = std::max(1, count);
     g.SetRowCount(count + 1);
+    // Rows of an earlier showing go.
+    for (int r = 1; r < g.RowCount(); ++r)
+        for (int c = 0; c < kColumnCount; ++c) g.SetCell(c, r, std::string());
     for (int c = 0; c < kColumnCount; ++c) {
         g.SetCell(c, 0, GetLangText("TfrmEFInfo", kColumns[c].id, true, GB(kColumns[c].title)));
         g.SetColWidth(c, kColumns[c].width);
@@ -180,6 +183,7 @@ void ShowSignStatus(TComponent* owner, const Variant& rows) {
     form->ShowRows(rows);
     form->ShowModal();
     Free(form);
+    if (auto* document = dynamic_cast<TForm*>(owner); document && document->Widget()) document->Widget()->activateWindow();
 }
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Panel.h"
@@ -106,6 +107,8 @@ bool AskSignInfo(TComponent* documentForm, Variant& details) {
     const bool ok = dialog->ShowModal() == mrOk && dialog->Details.IsArray();
     if (ok) details = dialog->Details;
     Free(dialog);
+    // The keys go back to the document.
+    if (auto* form = dynamic_cast<TForm*>(documentForm); form && form->Widget()) form->Widget()->activateWindow();
     return ok;
 }
 

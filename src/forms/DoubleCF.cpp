@@ -338,7 +338,10 @@ bool TfrmDouble::DoSave() {
                 SetFormMode(fmBrowse);
                 if (dm->IsAutoNumber && mode == fmAdd && !NewNumber.empty() && NewNumber != NumberBeforeSave)
                     RequeryDocument(NewNumber);
+                else if (SignRequeryPending && number)
+                    RequeryDocument(number->AsString());
             }
+            SignRequeryPending = false;
             ApplyRights();
         }
     } catch (const EAbort&) {

@@ -221,6 +221,7 @@ public:
     std::vector<std::string> SignSettingKeys, SignSettingData;
     std::string SignMode;         // approval sign mode of the last approval that needed e-sign
     bool CanSendToSign = true;
+    bool SignRequeryPending = false;  // a new document was queued while saving: read it again
     std::string SignSenderAddress;  // who asks the workflow's web service (empty: this host's name)
 
     virtual void LoadSignSettings();
@@ -294,6 +295,8 @@ private:
     bool SignSettingsFromForms() const;
     void FillSignSettings(const std::string& sql, const std::string& columns);
     bool WriteSignStatus(const std::string& value);
+    // The e-sign status the server stored with the job, read again.
+    void ShowStoredSignStatus();
     bool ShowSignCheckAnswer(bool ok, const Variant& answer);
     Variant SignTransactionObject();
     bool SendByPager(const std::string& message);

@@ -433,7 +433,17 @@ bool TfrmDouble::SendToSign(int action, bool showErrors) {
                                         "REC", std::string(), "N"}),
                             found);
     if (!found.IsArray() || found.ElementCount() == 0) return true;
-    return WriteSignStatus("S");
+    // The server marked the document with its job; the window shows what is stored now.
+    ShowStoredSignStatus();
+    return true;
+}
+
+void TfrmDouble::ShowStoredSignStatus() {
+    // Read again rather than written here: the document was just saved (a new one is still on
+    // screen in Add) or is on screen as stored.
+    if (GetFormMode() == fmBrowse) RequeryLast();
+    else SignRequeryPending = true;
+    UpdateCommandState();
 }
 
 bool TfrmDouble::WriteSignStatus(const std::string& value) {
