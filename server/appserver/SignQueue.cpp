@@ -130,14 +130,22 @@ void RecordSent(Storage& db, const std::string& company, const std::string& prog
     Log(db, company, program, documentKey, action, "S", sender, std::string(), fingerprint);
     // The document is being transferred from the moment its job is queued, approved or not; its
     // counter moves, so a window still holding the old document cannot save over it.
+    if (def) SetHeaderColumn(db, *def, documentKey, kSignStatusField, "S");
+}
+
+void SetHeaderColumn(Storage& db, const ProgramDef& program, const std::string& documentKey, const std::string& column,
+                     const std::string& value) {
     const std::vector<std::string> key = KeyValues(documentKey);
-    if (def && key.size() == def->header.key.size()) {
-        SqlParams p{Variant(std::string("S"))};
-        p.insert(p.end(), key.begin(), key.end());
-        db.Exec("UPDATE $$" + def->header.table + " SET " + kSignStatusField + " = ?, FLAG = (COALESCE(FLAG, 0) + 1) % 1000 WHERE " +
-                    KeyCondition(def->header.key),
-                p);
-    }
+    if (key.size() != program.header.key.size()) return;
+    const std::string where = " WHERE " + KeyCondition(program.header.key);
+    const SqlParams keyParams(key.begin(), key.end());
+    SqlRows r = db.Query("SELECT FLAG FROM $$" + program.header.table + where, keyParams);
+    if (r.empty()) return;
+    // The counter is kept as a number of either kind; the next one is worked out here.
+    const long long flag = r.rows[0][0].IsBlank() ? 0 : static_cast<long long>(r.rows[0][0].AsDouble());
+    SqlParams p{Variant(value), Variant((flag + 1) % 1000)};
+    p.insert(p.end(), keyParams.begin(), keyParams.end());
+    db.Exec("UPDATE $$" + program.header.table + " SET " + column + " = ?, FLAG = ?" + where, p);
 }
 
 std::vector<SignJobRow> Queued(Storage& db, const std::string& company) {

@@ -30,6 +30,10 @@ std::string Fingerprint(Storage& db, const ProgramDef& program, const std::strin
 // document as being transferred (e-sign status "S"), in the caller's transaction.
 void RecordSent(Storage& db, const std::string& company, const std::string& program, const std::string& documentKey,
                 const std::string& action, const std::string& sender);
+// Sets one header column of the document and moves its counter (FLAG), so that a window still
+// holding the old document reads it again before it can save.
+void SetHeaderColumn(Storage& db, const ProgramDef& program, const std::string& documentKey, const std::string& column,
+                     const std::string& value);
 // Appends a step to the job's history; the opinion is UTF-8.
 void Log(Storage& db, const std::string& company, const std::string& program, const std::string& documentKey,
          const std::string& action, const std::string& step, const std::string& who, const std::string& opinionUtf8,

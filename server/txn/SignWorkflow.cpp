@@ -72,14 +72,7 @@ SignAnswerResult Answer(const StorageFactory& storage, const SignAnswer& a) {
     auto finish = [&](const std::string& jobStatus, const std::string& signStatus, const std::string& step,
                       const std::string& opinion) {
         Transaction tx(db);
-        if (!signStatus.empty())
-            db.Exec("UPDATE $$" + def.header.table + " SET " + SignQueue::kSignStatusField + " = ?, FLAG = (COALESCE(FLAG, 0) + 1) % 1000" +
-                        where,
-                    [&] {
-                        SqlParams p{signStatus};
-                        p.insert(p.end(), keyParams.begin(), keyParams.end());
-                        return p;
-                    }());
+        if (!signStatus.empty()) SignQueue::SetHeaderColumn(db, def, a.documentKey, SignQueue::kSignStatusField, signStatus);
         db.Exec("UPDATE $$EFJOBQUE SET EF006 = ? WHERE EF001 = ? AND EF002 = ? AND EF003 = ?",
                 {jobStatus, company, def.program, a.documentKey});
         SignQueue::Log(db, company, def.program, a.documentKey, action, step, a.signer, opinion, std::string());
@@ -137,7 +130,7 @@ SignAnswerResult Answer(const StorageFactory& storage, const SignAnswer& a) {
         Transaction tx(db);
         SqlParams p{code};
         p.insert(p.end(), keyParams.begin(), keyParams.end());
-        db.Exec("UPDATE $$" + def.header.table + " SET " + status + " = ?, FLAG = (COALESCE(FLAG, 0) + 1) % 1000" + where, p);
+        SignQueue::SetHeaderColumn(db, def, a.documentKey, status, code);
         if (!def.body.table.empty() && !def.body.statusField.empty()) {
             std::string lineWhere;
             for (std::size_t i = 0; i < def.header.key.size(); ++i)
