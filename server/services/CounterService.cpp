@@ -266,6 +266,12 @@ Variant CounterService::GetEfApprove(const Variant& params) {
     auto out = [cp](const std::string& s) { return cp == kUtf8CodePage ? s : FromUtf8(s, cp); };
     std::string xml = "<RetVal><RetInfo><ErrNum>" + std::string(r.empty() ? "1" : "0") + "</ErrNum><ErrDis>" +
                       (r.empty() ? "No signing record for this document" : "") + "</ErrDis></RetInfo><ApproveInfo><PassNoInfoList>";
+    // Stamps read as the date and time they are.
+    auto shown = [](const std::string& t) {
+        if (t.size() < 14) return t;
+        return t.substr(0, 4) + "/" + t.substr(4, 2) + "/" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2) + ":" +
+               t.substr(12, 2);
+    };
     // One pass per step; the sender of the job receives each answer.
     std::string sender, senderName, received;
     int pass = 0;
@@ -282,7 +288,7 @@ Variant CounterService::GetEfApprove(const Variant& params) {
             if (step == code) result = text;
         xml += "<PassNoInfo><PassNo>" + std::to_string(++pass) + "</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo>"
                "<FlowRole>" + std::string(step == "S" ? "Sender" : step == "R" ? "Workflow" : "Signer") + "</FlowRole><RecTime>" +
-               received + "</RecTime><ApproveTime>" + when + "</ApproveTime><ApproveRet>" + result +
+               shown(received) + "</RecTime><ApproveTime>" + shown(when) + "</ApproveTime><ApproveRet>" + result +
                "</ApproveRet><RecPersonId>" + XmlEscape(out(sender)) + "</RecPersonId><RecPersonName>" +
                XmlEscape(out(senderName)) + "</RecPersonName><ApprovePersonId>" + XmlEscape(out(who)) +
                "</ApprovePersonId><ApprovePersonName>" + XmlEscape(out(name)) + "</ApprovePersonName><ApproveOpinion>" +

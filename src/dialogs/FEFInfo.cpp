@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTableWidget>
 
 #include <cmath>
 #include <fstream>
@@ -90,14 +91,16 @@ void TfrmEFInfo::ShowRows(const Variant& rows) {
     // Rows of an earlier showing go.
     for (int r = 1; r < g.RowCount(); ++r)
         for (int c = 0; c < kColumnCount; ++c) g.SetCell(c, r, std::string());
-    for (int c = 0; c < kColumnCount; ++c) {
-        g.SetCell(c, 0, GetLangText("TfrmEFInfo", kColumns[c].id, true, GB(kColumns[c].title)));
-        g.SetColWidth(c, kColumns[c].width);
-    }
     auto widen = [&g](int col, const std::string& text) {
         const int needed = 8 * static_cast<int>(text.size()) + 5;
         if (needed > g.ColWidth(col)) g.SetColWidth(col, needed);
     };
+    for (int c = 0; c < kColumnCount; ++c) {
+        const std::string title = GetLangText("TfrmEFInfo", kColumns[c].id, true, GB(kColumns[c].title));
+        g.SetCell(c, 0, title);
+        g.SetColWidth(c, kColumns[c].width);
+        widen(c, title);  // an English title is longer than the Chinese one
+    }
     if (rows.IsArray() && rows.DimCount() == 1) {
         for (int k = 0; k < rows.ElementCount() && k + 1 < g.RowCount() + 1; ++k) {
             const Variant row = rows[rows.LowBound(1) + k];
@@ -110,7 +113,7 @@ void TfrmEFInfo::ShowRows(const Variant& rows) {
             }
         }
     }
-    int width = 4;
+    int width = 2 * g.Table()->frameWidth() + 2;
     for (int c = 0; c < kColumnCount; ++c) width += g.ColWidth(c);
     int screen = 768;
     if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size().height();
