@@ -113,8 +113,10 @@ void TfrmEFInfo::ShowRows(const Variant& rows) {
             }
         }
     }
-    int width = 2 * g.Table()->frameWidth() + 2;
+    int width = 2 * g.Table()->frameWidth() + 4;
     for (int c = 0; c < kColumnCount; ++c) width += g.ColWidth(c);
+    // The grid is as wide as its columns: no scroll bar for a width it has.
+    g.Table()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     int screen = 768;
     if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size().height();
     const int height = std::min(g.DefaultRowHeight() * g.RowCount() + 30, screen - 170);

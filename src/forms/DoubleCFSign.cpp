@@ -225,7 +225,8 @@ void TfrmDouble::ShowSettleCommands() {
     if (!status || !sign) return;
     const std::string a = Trim(status->AsString()), s = Trim(sign->AsString());
     if (mConfirmErp)
-        mConfirmErp->SetCaption(ToDisplayText(a == "Y" ? GB("取消审核'未处理'单据") : GB("审核'已核准'单据")));
+        mConfirmErp->SetCaption(a == "Y" ? GetLangText("TfrmDouble", "sUnConfirmErp", true, GB("取消审核'未处理'单据"))
+                                         : GetLangText("TfrmDouble", "sConfirmErp", true, GB("审核'已核准'单据")));
     const auto bit = [this](int b) { return ((Rights >> b) & 1u) != 0; };
     // A document the workflow still holds is settled by the workflow alone.
     const bool held = s == "1" || s == "4" || s == "5" || s == "6" || s == "S";
@@ -522,7 +523,7 @@ Variant TfrmDouble::ParseSignStatus(const std::string& xml) {
     const std::string errNum = Trim(Between(info, "ErrNum"));
     if (errNum != "0") {
         const std::string text = Format(GetLangText("TfrmDouble", "sRivErrorInfo", true,
-                                                    ToDisplayText(GB("取签核信息失败 !\n\r错误代号: %s\n\r错误消息: %s"))),
+                                                    GB("取签核信息失败 !\n\r错误代号: %s\n\r错误消息: %s")),
                                         {errNum, Unescape(Between(info, "ErrDis"))});
         ShowErrorBox(text);
         return Variant();
@@ -578,7 +579,7 @@ void TfrmDouble::miViewRivuletClick(TObject*) {
     TField* sign = dm->cdsMain->FindField(SignStatusField);
     const std::string s = sign ? Trim(sign->AsString()) : std::string();
     if (s == "0" || s == "S" || s == "N") {
-        ShowErrorBox(GetLangText("TfrmDouble", "sNoRivInfo", true, ToDisplayText(GB("表单未送签或在传送中，无签核信息 !"))));
+        ShowErrorBox(GetLangText("TfrmDouble", "sNoRivInfo", true, GB("表单未送签或在传送中，无签核信息 !")));
         return;
     }
     if (SignSettingsFromForms()) {
@@ -629,7 +630,7 @@ void TfrmDouble::ShowSignOpinion() {
                             settings);
     const Variant ws = Element(settings, 0);
     if (response.empty() || formId.empty() || !ws.IsArray() || Trim(ValueText(Element(ws, 0))).empty()) {
-        ShowErrorBox(GetLangText("TfrmDouble", "sNoRivInfo", true, ToDisplayText(GB("表单未送签或在传送中，无签核信息 !"))));
+        ShowErrorBox(GetLangText("TfrmDouble", "sNoRivInfo", true, GB("表单未送签或在传送中，无签核信息 !")));
         return;
     }
     const std::string request = "<Request><RequestMethod>GetApproveOpinion</RequestMethod><LogOnInfo><SenderIP>" +
@@ -735,7 +736,7 @@ bool TfrmDouble::SendPagerMessage() {
     } catch (const std::exception& e) {
         WriteAlertLog(Brokers ? Brokers->ProgramID : "DoubleCF", std::string("SendPagerMessage: ") + e.what(), "D");
     }
-    if (!sent) ShowMessageBox(ToDisplayText(GB("目标窗口没找到！")), Caption(), fmiInformation);
+    if (!sent) ShowMessageBox(GetLangText("TfrmDouble", "sNoTargetWindow", true, GB("目标窗口没找到！")), Caption(), fmiInformation);
     SetWindowState(wsMinimized);
     return sent;
 }

@@ -559,7 +559,17 @@ TEST_P(ESignScreenshotTest, DrawsTheDialogsInEachCodePage) {
             fs::copy(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG", dir_ / "client" / "MultiLanguage" / "ENG",
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         }
-        TfrmSignTest* f = Open("20240110001");
+        if (std::string(cp) == "936") AddSignDocument("20240305009", "EQ-P09");
+        TfrmSignTest* f = Open("20240305009");
+        // The e-sign button beside the approval buttons, its menu offering what the document allows.
+        ASSERT_TRUE(f->btnRivulet->Visible());
+        EXPECT_LE(f->btnInvalid->Left() + f->btnInvalid->Width(), f->btnRivulet->Left());
+        EXPECT_TRUE(f->Widget()->grab().save(dir + "/esign-window-" + cp + ".png"));
+        if (f->popRivulet->Menu()) {
+            f->popRivulet->Rebuild();
+            f->popRivulet->Menu()->adjustSize();
+            EXPECT_TRUE(f->popRivulet->Menu()->grab().save(dir + "/esign-menu-" + cp + ".png"));
+        }
         auto* d = Construct<TfrmSetEFINFO>(f);
         d->Prepare();
         d->Show();
@@ -576,11 +586,11 @@ TEST_P(ESignScreenshotTest, DrawsTheDialogsInEachCodePage) {
         w->KlConverter->UseSettings(f->KlConverter->SystemCodePage(), f->KlConverter->UICodePage(),
                                     f->KlConverter->DBCodePage(), f->KlConverter->UIConvertMode(), f->KlConverter->DBConvertMode());
         w->ConvertCodePageOnce();
-        w->ShowRows(VarArrayOf({VarArrayOf({"1", "1", "Sender", "20240305120000000", "20240305120000000", "Sent", "admin",
+        w->ShowRows(f->KlConverter->ToDisplay(VarArrayOf({VarArrayOf({"1", "1", "Sender", "2024/03/05 12:00:00", "2024/03/05 12:00:00", "Sent", "admin",
                                             Gb("系统管理员"), "admin", Gb("系统管理员"), ""}),
-                                VarArrayOf({"2", "1", "Signer", "20240305120000000", "20240305130000000", "Returned", "admin",
+                                VarArrayOf({"2", "1", "Signer", "2024/03/05 12:00:00", "2024/03/05 13:00:00", "Returned", "admin",
                                             Gb("系统管理员"), "manager", Gb("部门主管"), "<b>too high</b> & check"}),
-                                Variant()}));
+                                Variant()})));
         w->Show();
         QApplication::processEvents();
         EXPECT_TRUE(w->Widget()->grab().save(dir + "/esign-progress-" + cp + ".png"));
