@@ -1,6 +1,7 @@
 #include "MessageCentre.h"
 
 #include "platform/text/DateTime.h"
+#include "platform/variant/Variant.h"
 #include "platform/text/Strings.h"
 
 namespace tv {
@@ -30,6 +31,21 @@ std::string Unescape(std::string s) {
     return out;
 }
 
+// A caption with paragraphs and fonts (the pager's messages) as one line: each tag is a blank.
+std::string PlainText(const std::string& s) {
+    std::string out;
+    bool inTag = false;
+    for (char c : s) {
+        if (c == '<') inTag = true;
+        else if (c == '>' && inTag) inTag = false, c = ' ';
+        if (inTag) continue;
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 }  // namespace
 
 bool TMessageCentre::ParseLink(const std::string& text, TCentreMessage& into) {
@@ -53,8 +69,26 @@ bool TMessageCentre::ParseLink(const std::string& text, TCentreMessage& into) {
     into.company = rest.substr(0, a);
     into.program = rest.substr(a + 1, b - a - 1);
     into.documentKey = rest.substr(b + 7);
-    into.caption = Unescape(text.substr(tagEnd + 1, close - tagEnd - 1));
+    into.caption = Unescape(PlainText(text.substr(tagEnd + 1, close - tagEnd - 1)));
     return !into.company.empty() && !into.program.empty();
+}
+
+std::size_t TMessageCentre::PickUp(const Variant& server) {
+    const Variant rows = server.Call("CentreMessages", {Variant(lastKept_)});
+    if (!rows.IsArray()) return 0;
+    std::size_t n = 0;
+    for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
+        const Variant& row = rows[i];
+        if (!row.IsArray() || row.ElementCount() < 4) continue;
+        const int lo = row.LowBound(1);
+        lastKept_ = std::max(lastKept_, row[lo].AsInteger());
+        // The pager's text: "ARDX:" program name "$$" then the link.
+        std::string text = row[lo + 3].IsBlank() ? std::string() : VarToStr(row[lo + 3]);
+        if (const auto at = text.find("$$"); text.rfind("ARDX:", 0) == 0 && at != std::string::npos) text = text.substr(at + 2);
+        Add(row[lo + 1].IsBlank() ? std::string() : VarToStr(row[lo + 1]), text);
+        ++n;
+    }
+    return n;
 }
 
 std::size_t TMessageCentre::Add(const std::string& sender, const std::string& text) {

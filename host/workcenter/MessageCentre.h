@@ -1,6 +1,6 @@
 #pragma once
-// The shell's message centre: the link messages programs send ("TMCI05" through ExecWork), kept
-// for the session and shown in the message centre window. A link message names a document of a
+// The shell's message centre: the link messages programs send ("TMCI05" through ExecWork) and
+// the ones the pager keeps on the server, for the session, shown in the message centre window. A link message names a document of a
 // program: <A href="ardx://Tarvo/<company>/<program>/query/<document key>">caption</A>.
 //
 //   TMessageCentre centre;
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace tv {
+
+class Variant;
 
 struct TCentreMessage {
     std::string received;     // "yyyy/mm/dd hh:nn:ss"
@@ -25,6 +27,9 @@ class TMessageCentre {
 public:
     // Parses and keeps the message; returns its index.
     std::size_t Add(const std::string& sender, const std::string& text);
+    // Keeps the messages the pager left on the server for this user since the last pick-up
+    // (HostSvcS.Class1 "CentreMessages"); returns how many came.
+    std::size_t PickUp(const Variant& server);
     const std::vector<TCentreMessage>& Messages() const noexcept { return messages_; }
     std::size_t Unread() const noexcept { return messages_.size() - read_; }
     void MarkAllRead() noexcept { read_ = messages_.size(); }
@@ -37,6 +42,7 @@ public:
 private:
     std::vector<TCentreMessage> messages_;
     std::size_t read_ = 0;
+    int lastKept_ = 0;
 };
 
 }  // namespace tv

@@ -25,6 +25,12 @@ namespace tv {
 
 namespace {
 
+int PagerMs() {
+    const char* v = std::getenv("TV_WORKCENTER_PAGER_MS");
+    const int ms = v ? std::atoi(v) : 0;
+    return ms > 0 ? ms : 5000;
+}
+
 int HeartbeatMs() {
     const char* v = std::getenv("TV_WORKCENTER_HEARTBEAT_MS");
     const int ms = v ? std::atoi(v) : 15000;
@@ -44,6 +50,9 @@ TWorkCenterApp::TWorkCenterApp() {
     }
     heartbeat_.setInterval(HeartbeatMs());
     QObject::connect(&heartbeat_, &QTimer::timeout, [this] { RunGuarded([this] { CheckConnection(); }); });
+    // Messages a program left through the pager show up within a few seconds.
+    pager_.setInterval(PagerMs());
+    QObject::connect(&pager_, &QTimer::timeout, [this] { RunGuarded([this] { PickUpPagerMessages(); }); });
 }
 
 TWorkCenterApp::~TWorkCenterApp() {
@@ -127,6 +136,7 @@ void TWorkCenterApp::Start(TLoginOutcome outcome) {
     wc_->OnHelp = [this](const std::string& prefix, const std::string& topic) { ShowHelp(prefix, topic); };
     wc_->OnShowMessageCentre = [this] { ShowMessageCentre(); };
     wc_->OnWindowsChanged = [this] {
+        PickUpPagerMessages();
         if (main_) main_->RefreshStatus();
     };
     wc_->MessageCentre().OnChange = [this] {
@@ -136,6 +146,8 @@ void TWorkCenterApp::Start(TLoginOutcome outcome) {
     main_->Show();
     main_->BringToFront();
     if (!place_.inProcess) heartbeat_.start();
+    PickUpPagerMessages();
+    pager_.start();
 }
 
 void TWorkCenterApp::LogOut() {
@@ -143,6 +155,7 @@ void TWorkCenterApp::LogOut() {
     wc_->CloseAll();
     if (wc_->OpenWindowCount() > 0) return;  // a window refused to close (the user kept an edit)
     heartbeat_.stop();
+    pager_.stop();
     if (centre_) centre_->Hide();
     if (help_) help_->Hide();
     main_->Attach(nullptr, "");
@@ -155,6 +168,7 @@ void TWorkCenterApp::LogOut() {
 
 void TWorkCenterApp::Exit() {
     heartbeat_.stop();
+    pager_.stop();
     if (wc_) wc_->CloseAll();
     QApplication::quit();
 }
@@ -198,8 +212,18 @@ void TWorkCenterApp::CheckConnection() {
     heartbeat_.start();
 }
 
+void TWorkCenterApp::PickUpPagerMessages() {
+    if (!wc_ || !session_.services) return;
+    try {
+        wc_->MessageCentre().PickUp(session_.services->Server());
+    } catch (const std::exception&) {
+        // The server is away: the connection check says so; the messages wait there.
+    }
+}
+
 void TWorkCenterApp::ShowMessageCentre() {
     if (!wc_) return;
+    PickUpPagerMessages();
     if (!centre_) {
         centre_ = Construct<TfrmMessageCentre>(nullptr);
         centre_->OnOpenProgram = [this](const std::string& program) {

@@ -39,6 +39,8 @@ private:
     void Reload();
     void CheckConnection();
     void ShowMessageCentre();
+    // The messages the pager keeps on the server for the user, into the message centre.
+    void PickUpPagerMessages();
     void ShowHelp(const std::string& prefix, const std::string& topic);
     void ShowError(const std::string& text);
 
@@ -51,6 +53,7 @@ private:
     TfrmMessageCentre* centre_ = nullptr;
     TfrmHelp* help_ = nullptr;
     QTimer heartbeat_;
+    QTimer pager_;
     bool reconnecting_ = false;
 };
 

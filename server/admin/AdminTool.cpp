@@ -18,12 +18,14 @@
 #include "schema/DemoData.h"
 #include "schema/Installation.h"
 #include "schema/Schema.h"
+#include "appserver/SignQueue.h"
 #include "services/AuthService.h"
 #include "services/CheckCatalogue.h"
 #include "services/CheckService.h"
 #include "config/ServerSettings.h"
 #include "storage/PostgresStorage.h"
 #include "storage/SqliteStorage.h"
+#include "txn/SignWorkflow.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 
@@ -51,6 +53,13 @@ const char* kUsage =
     "  checks run NAME NUMBER [KEY...] --company ID [--user ID]\n"
     "                                     runs one check and prints its answer\n"
     "  schema dictionary                  prints the data dictionary (Markdown)\n"
+    "  esign list --company ID            the e-sign jobs waiting for the workflow\n"
+    "  esign approve KEY --company ID --user ID [--program P] [--opinion TEXT] [--pass]\n"
+    "  esign return KEY --company ID --user ID [--program P] --opinion TEXT\n"
+    "                                     answers the job of the document whose key values\n"
+    "                                     joined by || are KEY (program default RVMI32) as the\n"
+    "                                     signer ID: --pass signs and passes it on, approve alone\n"
+    "                                     carries out the job's action, return sends it back\n"
     "  put-document FILE --company ID [--name NAME]\n"
     "                                     puts FILE into the company's document store, from which\n"
     "                                     the server checks out item documents; NAME (default: the\n"
@@ -87,7 +96,7 @@ const std::map<std::string, bool>& KnownOptions() {  // name -> takes a value
         {"code-page", true}, {"group", true},       {"group-list", true}, {"batches", false},
         {"company", true},   {"power", true},       {"program", true},    {"extra-power", true},
         {"user", true},      {"help", false},       {"password", true},   {"postgres", true},
-        {"config", true}};
+        {"config", true},    {"opinion", true},     {"pass", false}};
     return known;
 }
 
@@ -339,6 +348,51 @@ int PutDocument(const Args& a, std::ostream& out) {
     return kExitOk;
 }
 
+const char* ActionName(const std::string& code) {
+    return code == "0" ? "approve" : code == "1" ? "cancel approval" : code == "2" ? "void" : code == "3" ? "cancel void" : "?";
+}
+
+int EsignList(const Args& a, std::ostream& out) {
+    const std::string company = Need(a, "company");
+    auto db = OpenExisting(a);
+    ServerSession session = ServerSession::Open(*db, Opt(a, "user", "admin"), company);
+    const auto jobs = SignQueue::Queued(*db, session.company);
+    if (jobs.empty()) {
+        out << "No e-sign jobs waiting in company " << company << "\n";
+        return kExitOk;
+    }
+    for (const SignJobRow& j : jobs)
+        out << j.program << "  " << j.documentKey << "  " << ActionName(j.action) << "  "
+            << (j.status == "1" ? "being signed" : "queued") << "  sent by " << j.sender << " at " << j.queuedAt << "\n";
+    return kExitOk;
+}
+
+int EsignAnswer(const Args& a, std::ostream& out, std::ostream& err) {
+    if (a.words.size() != 3) throw UsageError("esign " + a.words[1] + " needs the document key");
+    SignAnswer answer;
+    answer.company = Need(a, "company");
+    answer.signer = Need(a, "user");
+    answer.program = Opt(a, "program", "RVMI32");
+    answer.documentKey = a.words[2];
+    answer.opinion = Opt(a, "opinion");
+    if (a.words[1] == "return") {
+        if (answer.opinion.empty()) throw UsageError("esign return needs --opinion");
+        answer.verdict = SignVerdict::Return;
+    } else {
+        answer.verdict = a.flags.count("pass") ? SignVerdict::Pass : SignVerdict::Approve;
+    }
+    {
+        auto db = OpenExisting(a);  // an installation must be there
+    }
+    const SignAnswerResult r = SignWorkflow::Answer([&a] { return OpenExisting(a); }, answer);
+    if (!r.applied) {
+        err << "tarvo-admin: refused: " << r.reason << "\n";
+        return kExitFailed;
+    }
+    out << answer.program << " " << answer.documentKey << ": e-sign status " << r.signStatus << "\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -360,6 +414,9 @@ int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::os
         if (cmd == "checks" && a.words.size() >= 2 && a.words[1] == "list") return noMoreWords(2), ChecksList(out);
         if (cmd == "checks" && a.words.size() >= 2 && a.words[1] == "run") return ChecksRun(a, out);
         if (cmd == "put-document") return PutDocument(a, out);
+        if (cmd == "esign" && a.words.size() >= 2 && a.words[1] == "list") return noMoreWords(2), EsignList(a, out);
+        if (cmd == "esign" && a.words.size() >= 2 && (a.words[1] == "approve" || a.words[1] == "return"))
+            return EsignAnswer(a, out, err);
         if (cmd == "schema" && a.words.size() == 2 && a.words[1] == "dictionary") return out << DataDictionaryMarkdown(), kExitOk;
         throw UsageError("unknown command '" + cmd + (a.words.size() > 1 ? " " + a.words[1] : "") + "'");
     } catch (const UsageError& e) {

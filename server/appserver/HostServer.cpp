@@ -1,5 +1,7 @@
 #include "HostServer.h"
 
+#include "PagerServer.h"
+#include "SignQueue.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 #include "services/AuthService.h"
@@ -69,6 +71,11 @@ THostServer::THostServer(StorageFactory storage, std::string sessionUser)
     });
     AddMethod("GETCOUNTER", [this](Args& a) { return Need().counter->GetCounter(Text(a[0]), a[1], a[2]); }, 3);
     AddMethod("GetSysInfo", [this](Args& a) { return Need().counter->GetSysInfo(Text(a[0])); }, 1);
+    // (after number) -> the pager's messages for the session's user since then (PagerMessages).
+    AddMethod("CentreMessages", [this](Args& a) {
+        Session& s = Need();
+        return PagerMessages(s.session.db(), s.session.company, s.session.user, a[0].IsBlank() ? 0 : a[0].AsInteger());
+    }, 1);
 }
 
 THostServer::~THostServer() = default;
@@ -96,6 +103,7 @@ int THostServer::Open(const std::string& user, const std::string& company) {
     s->checks = std::make_unique<CheckService>(s->session);
     s->lookups = std::make_unique<LookupService>(s->session);
     s->counter = std::make_unique<CounterService>(s->session);
+    s->counter->OnJobQueued = SignQueue::RecordSent;
     session_ = std::move(s);
     return kOpened;
 }

@@ -73,7 +73,7 @@ struct NetworkSettings {
     std::string tlsCertificate, tlsKey;  // TLS when both are set
     // Only classes the daemon can create; a session asking for another is refused at login.
     std::vector<std::string> allowedServers = {"HubSrv1.Class1", "TxnCoordC.Class1", "LookupWinS.Class1",
-                                               "HostSvcS.Class1"};
+                                               "HostSvcS.Class1", "KLBPagerC.Class1"};
     std::string logFile;                 // empty: standard error
 };
 

@@ -3,6 +3,7 @@
 #include "appserver/HostServer.h"
 #include "appserver/HubServer.h"
 #include "appserver/LookupWinServer.h"
+#include "appserver/PagerServer.h"
 #include "platform/automation/Automation.h"
 #include "platform/text/Strings.h"
 #include "storage/Storage.h"
@@ -18,6 +19,7 @@ ServerObjectFactory ServerObjectsFor(const DatabaseSettings& database) {
         if (SameText(className, "TxnCoordC.Class1")) return std::make_shared<TTxnCoordinator>(storage, session.user);
         if (SameText(className, TLookupWinServer::kClassName)) return std::make_shared<TLookupWinServer>();
         if (SameText(className, THostServer::kClassName)) return std::make_shared<THostServer>(storage, session.user);
+        if (SameText(className, TPagerServer::kClassName)) return std::make_shared<TPagerServer>(storage, session.user);
         return CreateOleObject(className);
     };
 }

@@ -64,6 +64,11 @@ std::vector<TableDef> BuildTables() {
                  {T("MS001", 10, "company identifier"), T("MS002", 10, "value name as the programs ask for it"),
                   T("MS003", 255, "value")},
                  {"MS001", "MS002"}});
+    t.push_back({"KLBMC", S::System, K::Setting, "Message centre: messages the pager leaves for a user of a company",
+                 {T("MC001", 10, "company identifier"), T("MC002", 10, "user the message is for"), I("MC003", "message number"),
+                  T("MC004", 10, "sender"), T("MC005", 20, "program it came from"), M("MC006", "message text"),
+                  T("MC007", 17, "sent at YYYYMMDDHHMMSSZZZ")},
+                 {"MC001", "MC002", "MC003"}, false});
     t.push_back({"KLBMU", S::System, K::Setting, "User settings kept for the programs (GetUserDefine / SetUserDefine)",
                  {T("MU001", 10, "company identifier"), T("MU002", 10, "user identifier"),
                   T("MU003", 20, "program identifier, or twenty \"*\" for every program"),
@@ -262,6 +267,17 @@ std::vector<TableDef> BuildTables() {
                   M("EF007", "job record as sent"), T("EF008", 17, "queued at YYYYMMDDHHMMSSZZZ"),
                   T("EF009", 20, "workflow form identifier"), T("EF010", 4, "version tag SP7 or SP8")},
                  {"EF001", "EF002", "EF003"}});
+    // The workflow stand-in's own record of each job: sent, signed, returned, approved or refused
+    // answers, with the signer's opinion. Clients read it only through "GetEFApprove".
+    t.push_back({"EFJOBLOG", S::Company, K::Setting, "E-sign job history: each step of a job with its opinion",
+                 {T("EL001", 10, "company identifier"), T("EL002", 20, "program identifier"),
+                  T("EL003", 255, "document key text (key values joined by ||)"), I("EL004", "step number within the document"),
+                  T("EL005", 2, "action code of the job (as EFJOBQUE.EF005)"),
+                  T("EL006", 1, "step: S sent, 1 signed and passed on, 3 approved, 2 returned, R answer refused"),
+                  T("EL007", 10, "who sent or signed"), M("EL008", "opinion, or why an answer was refused"),
+                  T("EL009", 17, "when YYYYMMDDHHMMSSZZZ"),
+                  T("EL010", 64, "fingerprint of the document when it was sent (steps S)")},
+                 {"EL001", "EL002", "EL003", "EL004"}, false});
     t.push_back({"EFSMC", S::Company, K::Setting, "E-form settings per program and document type (SYS174 = Y)",
                  {T("MC001", 20, "program identifier"), T("MC002", 4, "document type, or ****"),
                   T("MC003", 20, "e-form identifier"), T("MC006", 1, "approval sign mode (as ADMMQ.MQ003)"),

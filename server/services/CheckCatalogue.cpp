@@ -92,6 +92,9 @@ const std::vector<LookupDef>& LookupCatalogue() {
          {"员工编号", "姓名", "部门"}, {"Employee", "Name", "Department"}},
         {"CMSME", "01", "SELECT ME001, ME002 FROM $$CMSME WHERE 1 = 1", {"ME001", "ME002"}, "ME001",
          {"部门编号", "部门名称"}, {"Department", "Name"}},
+        // The people a document can be sent to sign for: the active users.
+        {"KLBMA", "01", "SELECT MA001, MA002 FROM KLBMA WHERE MA007 = 'Y'", {"MA001", "MA002"}, "MA001",
+         {"人员编号", "姓名"}, {"User", "Name"}},
         {"CMSMQ", "01", "SELECT MQ001, MQ002, MQ004 FROM $$CMSMQ WHERE MQ003 = ?1 AND MQ009 = 'Y'", {"MQ001", "MQ002"},
          "MQ001", {"单别", "单据名称", "编码方式"}, {"Type", "Name", "Numbering"}},
         {"MOCTG", "05",

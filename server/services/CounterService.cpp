@@ -229,6 +229,7 @@ Variant CounterService::InsertEfJob(const Variant& params) {
             " VALUES (?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, ?)",
             {company, program, key, user, Text(Param(record, 6)), text, NowStamp(), Text(Param(record, 5)),
              Text(at(job.ElementCount() - 1)), company, session_.user});
+    if (OnJobQueued) OnJobQueued(db, company, program, key, Text(Param(record, 6)), session_.user);
     tx.Commit();
     return 0;
 }
@@ -253,18 +254,46 @@ Variant CounterService::GetEfApprove(const Variant& params) {
         }
         key += (key.empty() ? "" : "||") + value;
     }
-    SqlRows r = session_.db().Query(
-        "SELECT EF004, EF008, EF006 FROM $$EFJOBQUE WHERE EF001 = ? AND EF009 = ? AND EF003 = ?", {session_.company, form, key});
+    Storage& db = session_.db();
+    CodePageScope utf8(db, kUtf8CodePage);
+    SqlRows job = db.Query("SELECT EF002 FROM $$EFJOBQUE WHERE EF001 = ? AND EF009 = ? AND EF003 = ?", {session_.company, form, key});
+    SqlRows r;
+    if (!job.empty())
+        r = db.Query("SELECT EL006, EL007, EL009, EL008, MA002 FROM $$EFJOBLOG LEFT JOIN KLBMA ON MA001 = EL007"
+                     " WHERE EL001 = ? AND EL002 = ? AND EL003 = ? ORDER BY EL004",
+                     {session_.company, job.rows[0][0], key});
+    const int cp = session_.codePage;
+    auto out = [cp](const std::string& s) { return cp == kUtf8CodePage ? s : FromUtf8(s, cp); };
     std::string xml = "<RetVal><RetInfo><ErrNum>" + std::string(r.empty() ? "1" : "0") + "</ErrNum><ErrDis>" +
                       (r.empty() ? "No signing record for this document" : "") + "</ErrDis></RetInfo><ApproveInfo><PassNoInfoList>";
-    for (std::size_t i = 0; i < r.rows.size(); ++i) {
-        const std::string who = XmlEscape(Text(r.rows[i][0])), when = Text(r.rows[i][1]);
-        xml += "<PassNoInfo><PassNo>" + std::to_string(i + 1) + "</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo>"
-               "<FlowRole>Sender</FlowRole><RecTime>" + when + "</RecTime><ApproveTime>" +
-               (Text(r.rows[i][2]) == "9" ? when : "") + "</ApproveTime><ApproveRet>" + Text(r.rows[i][2]) +
-               "</ApproveRet><RecPersonId>" + who + "</RecPersonId><RecPersonName>" + who +
-               "</RecPersonName><ApprovePersonId></ApprovePersonId><ApprovePersonName></ApprovePersonName>"
-               "</BranchInfo></BranchInfoList></PassNoInfo>";
+    // Stamps read as the date and time they are.
+    auto shown = [](const std::string& t) {
+        if (t.size() < 14) return t;
+        return t.substr(0, 4) + "/" + t.substr(4, 2) + "/" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2) + ":" +
+               t.substr(12, 2);
+    };
+    // One pass per step; the sender of the job receives each answer.
+    std::string sender, senderName, received;
+    int pass = 0;
+    for (const auto& row : r.rows) {
+        const std::string step = Text(row[0]), who = Text(row[1]), when = Text(row[2]), opinion = Text(row[3]),
+                          name = Text(row[4]).empty() ? who : Text(row[4]);
+        if (step == "S") {
+            sender = who, senderName = name, received = when;
+        }
+        static const std::pair<const char*, const char*> kSteps[] = {
+            {"S", "Sent"}, {"1", "Signed"}, {"3", "Approved"}, {"2", "Returned"}, {"R", "Refused"}};
+        std::string result = step;
+        for (const auto& [code, text] : kSteps)
+            if (step == code) result = text;
+        xml += "<PassNoInfo><PassNo>" + std::to_string(++pass) + "</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo>"
+               "<FlowRole>" + std::string(step == "S" ? "Sender" : step == "R" ? "Workflow" : "Signer") + "</FlowRole><RecTime>" +
+               shown(received) + "</RecTime><ApproveTime>" + shown(when) + "</ApproveTime><ApproveRet>" + result +
+               "</ApproveRet><RecPersonId>" + XmlEscape(out(sender)) + "</RecPersonId><RecPersonName>" +
+               XmlEscape(out(senderName)) + "</RecPersonName><ApprovePersonId>" + XmlEscape(out(who)) +
+               "</ApprovePersonId><ApprovePersonName>" + XmlEscape(out(name)) + "</ApprovePersonName><ApproveOpinion>" +
+               XmlEscape(out(opinion)) + "</ApproveOpinion></BranchInfo></BranchInfoList></PassNoInfo>";
+        received = when;
     }
     return Variant(xml + "</PassNoInfoList></ApproveInfo></RetVal>");
 }

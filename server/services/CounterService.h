@@ -7,6 +7,8 @@
 //       VarArrayOf({"SELECT MB002 FROM ADMMB WHERE MB001='RVMI32'", "MB002", "DEMO", "N"}),
 //       VarArrayOf({"DEMO", "DEMO"}));
 
+#include <functional>
+
 #include "ServerSession.h"
 #include "platform/variant/Variant.h"
 
@@ -30,12 +32,20 @@ public:
     Variant SetUserDefine(const Variant& params);   // (company, user, program, path, value) -> empty
     Variant QueryUdfData(const Variant& params);    // (sql, "", database, "N", keys) -> rows or empty
     Variant InsertEfJob(const Variant& params);     // ((job call)) -> 0 done, 1 already queued, 2 bad job
-    Variant GetEfApprove(const Variant& params);    // (user, form, key condition, code page) -> XML text
+    // (user, form, key condition, code page) -> XML text: the steps of the document's signing
+    // with each signer's opinion (ApproveOpinion, escaped as XML text).
+    Variant GetEfApprove(const Variant& params);
     Variant CallWebService(const Variant& params);  // (address, method, request, "N") -> answer text
     // (document type, number) of a running-volume document -> 1 when its print count went up,
     // 0 when there is no such document. Open to every user of the company: it changes nothing
     // but the count, and the report programs print for users who may not send statements.
     Variant CountPrint(const Variant& params);
+
+    // Runs in the transaction that queues an e-sign job (program, document key text, action
+    // code): the workflow keeps what it was sent.
+    std::function<void(Storage&, const std::string& company, const std::string& program, const std::string& key,
+                       const std::string& action, const std::string& sender)>
+        OnJobQueued;
 
 private:
     std::string Text(const Variant& v) const;  // code-page text of a parameter ("" for empty/null)

@@ -102,13 +102,18 @@ void Approve(HubConnection& c, const ApprovalRequest& rq) {
 
 }  // namespace
 
-ApprovalAnswer RunApproval(HubConnection& c, const ApprovalRequest& rq) {
+ApprovalAnswer RunApproval(HubConnection& c, const ApprovalRequest& rq) { return RunApproval(c, rq, true); }
+
+ApprovalAnswer CheckApproval(HubConnection& c, const ApprovalRequest& rq) { return RunApproval(c, rq, false); }
+
+ApprovalAnswer RunApproval(HubConnection& c, const ApprovalRequest& rq, bool write) {
     ApprovalAnswer answer;
     try {
         if (rq.key.size() != c.Program().header.key.size()) throw Refusal{"200914", {}};
         Transaction tx(c.db());
         Approve(c, rq);
-        tx.Commit();
+        // A check runs every test of the change and then rolls it back.
+        if (write) tx.Commit();
         answer.ok = true;
     } catch (const Refusal& r) {
         answer.code = r.code;

@@ -36,5 +36,8 @@ struct ApprovalAnswer {
 };
 
 ApprovalAnswer RunApproval(HubConnection& connection, const ApprovalRequest& request);
+// Every check of RunApproval, nothing written: what the change would answer now.
+ApprovalAnswer CheckApproval(HubConnection& connection, const ApprovalRequest& request);
+ApprovalAnswer RunApproval(HubConnection& connection, const ApprovalRequest& request, bool write);
 
 }  // namespace tv

@@ -17,7 +17,10 @@ std::string Text(const Variant& v) { return v.IsBlank() ? std::string() : VarToS
 
 TTxnCoordinator::TTxnCoordinator(StorageFactory storage, std::string sessionUser)
     : TAutoObject("TxnCoordC.Class1"), storage_(std::move(storage)), sessionUser_(std::move(sessionUser)) {
-    AddMethod("DoIt2", [this](Args& a) { return Variant(DoIt2(a[0], a[1])); }, 2);
+    AddMethod("DoIt2", [this](Args& a) { return Variant(Run(a[0], a[1], true)); }, 2);
+    // The same request checked, nothing written: what the e-sign hand-off asks before it queues
+    // a document. A void or cancel void (no action) is checked for the document's existence.
+    AddMethod("DoCheck", [this](Args& a) { return Variant(Run(a[0], a[1], false)); }, 2);
     AddProperty("ReturnSeq", [this](Args&) { return Variant(returnSeq_); });
     AddProperty("ErrorCode", [this](Args&) { return Variant(errorCode_); });
     AddProperty("ResultDesc", [this](Args&) { return resultDesc_; });
@@ -33,7 +36,7 @@ void TTxnCoordinator::Fail(const std::string& code, const std::vector<std::strin
     errorText_ = text;
 }
 
-bool TTxnCoordinator::DoIt2(const Variant& request, const Variant& component) {
+bool TTxnCoordinator::Run(const Variant& request, const Variant& component, bool write) {
     (void)component;  // one transaction manager serves every program; the pair names the program's
     returnSeq_.clear();
     errorCode_.clear();
@@ -51,7 +54,8 @@ bool TTxnCoordinator::DoIt2(const Variant& request, const Variant& component) {
         const int k = static_cast<int>(def->header.key.size());
         if (count != k + 7) throw EServerError("The approval request does not fit program " + program);
         const std::string action = UpperCase(Trim(Text(Element(p, 2))));
-        if (action != "DO" && action != "UNDO") throw EServerError("Unknown approval action " + action);
+        if (action != "DO" && action != "UNDO" && (write || !action.empty()))
+            throw EServerError("Unknown approval action " + action);
 
         const bool loggedIn = sessionUser_.empty() ? ProcessLogins::Has(user, company) : user == sessionUser_;
         if (!loggedIn) {
@@ -73,7 +77,17 @@ bool TTxnCoordinator::DoIt2(const Variant& request, const Variant& component) {
         const Variant flag = Element(p, 3 + k);
         rq.flag = flag.IsBlank() ? 0 : flag.AsInteger();
         rq.approvalDate = Trim(Text(Element(p, 5 + k)));
-        const ApprovalAnswer a = RunApproval(*connection_, rq);
+        if (action.empty()) {
+            SqlParams keyValues(rq.key.begin(), rq.key.end());
+            std::string where;
+            for (const std::string& name : connection_->Program().header.key) where += (where.empty() ? "" : " AND ") + name + " = ?";
+            if (connection_->db().Query("SELECT 1 FROM $$" + connection_->Program().header.table + " WHERE " + where, keyValues).empty()) {
+                Fail("200914", {}, connection_->Message("200914", {}));
+                return false;
+            }
+            return true;
+        }
+        const ApprovalAnswer a = RunApproval(*connection_, rq, write);
         if (!a.ok) Fail(a.code, a.args, a.text);
         return a.ok;
     } catch (const Exception& e) {

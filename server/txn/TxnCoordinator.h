@@ -6,6 +6,7 @@
 //   ErrorCode      failure: the message code
 //   ResultDesc     failure: [severity, code, [arguments]] - a coded message
 //   ErrorDescript  failure: the message as text
+// DoCheck(request, pair) answers the same way without writing anything.
 // CloseCOM drops the connection the last call opened.
 //
 // The request is the one the forms build: [ "TXN"+program, company, "S", user, "", P, UI code
@@ -30,7 +31,8 @@ public:
     explicit TTxnCoordinator(StorageFactory storage = {}, std::string sessionUser = {});
 
 private:
-    bool DoIt2(const Variant& request, const Variant& component);
+    // DoIt2 (write) and DoCheck.
+    bool Run(const Variant& request, const Variant& component, bool write);
     void Fail(const std::string& code, const std::vector<std::string>& args, const std::string& text);
 
     StorageFactory storage_;

@@ -55,6 +55,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
         ClassBuilder<T> b("TfrmDouble", &TfrmSingle::StaticClass());
         AddApprovalMembers(b);
         AddCopyMembers(b);
+        AddSignMembers(b);
         return b
                                        .Resource(res::DoubleCF)
                                        .Field("sprBody", &T::sprBody)
@@ -147,6 +148,8 @@ void TfrmDouble::UpdateCommandState() {
     if (s == "Y" || s == "U" || s == "V")
         for (TComponent* c : std::initializer_list<TComponent*>{static_cast<TComponent*>(btnEdit), miEdit, btnDelete, miDelete}) SetEnabledOf(c, false);
     ShowApprovalState();
+    ShowSettleCommands();
+    UpdateSignCommands();
     if (btnAttach)
         btnAttach->SetEnabled(AttachmentsAllowed && ((miLast != nullptr && miLast->Enabled()) || GetFormMode() == fmEdit));
     ShowAttachmentMark();
@@ -315,8 +318,12 @@ bool TfrmDouble::DoSave() {
                 if (dm->IsAutoNumber && number && !NewNumber.empty() && NewNumber != NumberBeforeSave)
                     Brokers->ShowCodedMessage("I", "000006", {number->DisplayLabel(), NewNumber});
             }
-            // A document type that approves on saving: no date question.
-            if (AutoConfirm == 1 && CanConfirm) ChangeApproval(kApprove, false);
+            // A type that signs its documents sends a new one at once (mode "y" only on request);
+            // one that approves on saving approves it without the date question.
+            if (mode == fmAdd && IsSignRequired(kApprove) && (SignMode == "Y" || SignMode == "C"))
+                SendToSign(kApprove, true);
+            else if (AutoConfirm == 1 && CanConfirm)
+                ChangeApproval(kApprove, false);
             if (PrintAfterSave) {
                 PrintPreview = false;
                 DoPrint();
@@ -336,7 +343,10 @@ bool TfrmDouble::DoSave() {
                 SetFormMode(fmBrowse);
                 if (dm->IsAutoNumber && mode == fmAdd && !NewNumber.empty() && NewNumber != NumberBeforeSave)
                     RequeryDocument(NewNumber);
+                else if (SignRequeryPending && number)
+                    RequeryDocument(number->AsString());
             }
+            SignRequeryPending = false;
             ApplyRights();
         }
     } catch (const EAbort&) {
@@ -500,6 +510,14 @@ void TfrmDouble::ShowAttachmentMark() {
 
 void TfrmDouble::OpenForm() {
     SetToolPicture(btnAttach, 38);
+    SetToolPicture(btnRivulet, 39);
+    SetToolPicture(btnFlow, 28);
+    // The e-sign and flow buttons drop down their menus.
+    for (auto [button, menu] : {std::pair<TToolButton*, TPopupMenu*>{btnRivulet, popRivulet}, {btnFlow, DropDownPopupMenu}})
+        if (button && button->Button() && menu && menu->Menu()) {
+            button->Button()->setMenu(menu->Menu());
+            button->Button()->setPopupMode(QToolButton::MenuButtonPopup);
+        }
     SetStatusWidths({40, 280, 60, 50, 60});
     // The lines' only page shows without a tab.
     if (pgBody && pgBody->Tabs())
@@ -517,6 +535,7 @@ void TfrmDouble::PrepareFields() {
     LoadAttachmentKeys();
     EmptyBodyRule = StrToIntDef(Trim(Brokers->GetServerValue("FLOWKIND")), EmptyBodyRule);
     PrepareApproval();
+    PrepareSign();
     pgHeadChange(pgHead);
 }
 
@@ -579,6 +598,7 @@ bool TfrmDouble::AppendLineFromKey() {
 }
 
 void TfrmDouble::FormKeyDown(TObject* sender, Word& key, TShiftState shift) {
+    if (SignKeyDown(key, shift)) return;
     TWinControl* focused = FocusedControl();
     const bool inBody = gdBody1 && focused && (focused == gdBody1 || focused->Parent() == gdBody1);
     TdmDouble* dm = DoubleModule();

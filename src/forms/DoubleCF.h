@@ -11,7 +11,9 @@
 
 #include <map>
 #include <memory>
+#include <functional>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "data/DoubleCD.h"
@@ -212,7 +214,96 @@ public:
             .Method("miBBCancelConfirmClick", &T::miBBCancelConfirmClick);
     }
 
+    // --- the e-sign hand-off (DoubleCFSign.cpp) ---
+    TToolButton *btnSepRivulet = nullptr, *btnRivulet = nullptr, *btnFlow = nullptr;
+    TPopupMenu *popRivulet = nullptr, *DropDownPopupMenu = nullptr;
+    TMenuItem *miGoConfirm = nullptr, *miGoUnConfirm = nullptr, *miGoInvalid = nullptr, *miViewRivulet = nullptr,
+              *mConfirmErp = nullptr, *mUpdateConfirm = nullptr, *KLPager = nullptr;
+    // Per document type ("****" for every type): nine settings joined by the character 3.
+    std::vector<std::string> SignSettingKeys, SignSettingData;
+    std::string SignMode;         // approval sign mode of the last approval that needed e-sign
+    bool CanSendToSign = true;
+    bool SignRequeryPending = false;  // a new document was queued while saving: read it again
+    std::string SignSenderAddress;  // who asks the workflow's web service (empty: this host's name)
+
+    virtual void LoadSignSettings();
+    virtual void LoadSignSettingsAlt();
+    virtual void ShowSignOpinion();
+    // Whether sending asks the sign details (not for sign mode "Y" while adding).
+    virtual bool AskSignDetails();
+    virtual void UpdateSignCommands();
+    // Action 3 approve, 2 cancel approval, 1 void, 0 cancel void.
+    bool IsSignRequired(int action);
+    bool SendToSign(int action, bool showErrors);
+    bool IsQueuedForSign();
+    // [[pass, branch, role, received, signed, result, receiver, name, signer, name, opinion], ...,
+    // empty]; empty when the workflow reports an error (shown) or nothing.
+    Variant ParseSignStatus(const std::string& xml);
+    std::string BuildPagerMessage();
+    bool SendPagerMessage();
+    // The document's key values joined by "||" (the new number while adding with numbering).
+    std::string SignDocumentKeyText() const;
+    // How the opinion page is opened and the pager reached; tests replace them.
+    std::function<void(const std::string&)> OpenSignOpinion;
+    std::function<bool(const std::string&)> PagerSend;
+
+    void btnRivuletClick(TObject* sender);
+    void RivuletClick(TObject* sender);
+    void miGoConfirmClick(TObject* sender);
+    void miGoUnConfirmClick(TObject* sender);
+    void miGoInvalidClick(TObject* sender);
+    void miViewRivuletClick(TObject* sender);
+    void mConfirmErpClick(TObject* sender);
+    void mUpdateConfirmClick(TObject* sender);
+    void KLPagerClick(TObject* sender);
+
+    template <class Builder>
+    static void AddSignMembers(Builder& b) {
+        using T = TfrmDouble;
+        b.Field("btnSepRivulet", &T::btnSepRivulet)
+            .Field("btnRivulet", &T::btnRivulet)
+            .Field("btnFlow", &T::btnFlow)
+            .Field("popRivulet", &T::popRivulet)
+            .Field("DropDownPopupMenu", &T::DropDownPopupMenu)
+            .Field("miGoConfirm", &T::miGoConfirm)
+            .Field("miGoUnConfirm", &T::miGoUnConfirm)
+            .Field("miGoInvalid", &T::miGoInvalid)
+            .Field("miViewRivulet", &T::miViewRivulet)
+            .Field("mConfirmErp", &T::mConfirmErp)
+            .Field("mUpdateConfirm", &T::mUpdateConfirm)
+            .Field("KLPager", &T::KLPager)
+            .Method("btnRivuletClick", &T::btnRivuletClick)
+            .Method("RivuletClick", &T::RivuletClick)
+            .Method("miGoConfirmClick", &T::miGoConfirmClick)
+            .Method("miGoUnConfirmClick", &T::miGoUnConfirmClick)
+            .Method("miGoInvalidClick", &T::miGoInvalidClick)
+            .Method("miViewRivuletClick", &T::miViewRivuletClick)
+            .Method("mConfirmErpClick", &T::mConfirmErpClick)
+            .Method("mUpdateConfirmClick", &T::mUpdateConfirmClick)
+            .Method("KLPagerClick", &T::KLPagerClick);
+    }
+
+protected:
+    // The e-sign button's visibility and the settings, at field set-up.
+    void PrepareSign();
+    // mConfirmErp and mUpdateConfirm by the approval and e-sign status.
+    void ShowSettleCommands();
+    // The e-sign keys of the pop-up menus; true when the key was one of them.
+    bool SignKeyDown(Word& key, TShiftState shift);
+    // True when the document type sends kind to sign instead of changing it here.
+    bool DirectApprovalBlocked(int kind);
+
 private:
+    bool SignSettingsFromForms() const;
+    void FillSignSettings(const std::string& sql, const std::string& columns);
+    bool WriteSignStatus(const std::string& value);
+    // The e-sign status the server stored with the job, read again.
+    void ShowStoredSignStatus();
+    bool ShowSignCheckAnswer(bool ok, const Variant& answer);
+    Variant SignTransactionObject();
+    bool SendByPager(const std::string& message);
+    TSocketConnection* pagerConnection_ = nullptr;
+
     // Whether the current document's status and the user's rights allow kind now.
     bool ApprovalAllowed(int kind) const;
     bool WriteVoid(int kind);

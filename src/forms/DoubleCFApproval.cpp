@@ -69,6 +69,7 @@ bool TfrmDouble::ApprovalAllowed(int kind) const {
     TField* status = dm->cdsMain->FindField(StatusField);
     if (!status) return false;
     if (TField* sign = dm->cdsMain->FindField(SignStatusField); sign && InSignFlow(Trim(sign->AsString()))) return false;
+    if (const_cast<TfrmDouble*>(this)->DirectApprovalBlocked(kind)) return false;
     const std::string s = Trim(status->AsString());
     const auto bit = [this](int b) { return ((Rights >> b) & 1u) != 0; };
     switch (kind) {

@@ -61,6 +61,11 @@ TEST_F(AdminToolTest, BadInputGetsAClearMessageAndANonzeroExit) {
         {With({"set-password", "--user", "admin", "--password", "hunter22"}), kExitUsage, "never taken from the command line"},
         {With({"checks", "run", "EQTMJ", "99", "X", "--company", "DEMO"}), kExitUsage, "unknown check EQTMJ 99"},
         {{"add-user", "--id", "x", "--name", "y", "--data-dir", (dir.path() / "none").string()}, kExitFailed, "No installation"},
+        {With({"esign", "list"}), kExitUsage, "--company is required"},
+        {With({"esign", "approve", "--company", "DEMO", "--user", "admin"}), kExitUsage, "needs the document key"},
+        {With({"esign", "return", "R503||1", "--company", "DEMO", "--user", "admin"}), kExitUsage, "needs --opinion"},
+        {With({"esign", "approve", "R503||1", "--company", "DEMO"}), kExitUsage, "--user is required"},
+        {With({"esign", "approve", "R503||1", "--company", "DEMO", "--user", "admin"}), kExitFailed, "refused"},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -242,6 +242,15 @@ TEST_P(CounterServiceTest, UserDefinedFieldQueriesTakeTheKeysAsParameters) {
 
 TEST_P(CounterServiceTest, SignJobsQueueOnceAndTheStatusAndOpinionCanBeRead) {
     CounterService counter(session);
+    // The workflow's record of each queued job, as the server keeps it: a step "S" by the sender.
+    std::vector<std::string> queuedJobs;
+    counter.OnJobQueued = [&](Storage& db, const std::string& company, const std::string& program, const std::string& key,
+                              const std::string& action, const std::string& sender) {
+        queuedJobs.push_back(company + "|" + program + "|" + key + "|" + action + "|" + sender);
+        db.Exec("INSERT INTO $$EFJOBLOG (EL001, EL002, EL003, EL004, EL005, EL006, EL007, EL008, EL009)"
+                " VALUES (?, ?, ?, 1, ?, 'S', ?, '<b>fine</b> & done', '20240201120000000')",
+                {company, program, key, action, sender});
+    };
     std::vector<Variant> record(17, Variant(""));
     record[0] = "admin", record[1] = "DEMO", record[2] = "RVMI32", record[5] = "EF-RVMI32", record[6] = "0";
     auto job = [&](const char* key, const char* sender = "admin") {
@@ -273,6 +282,9 @@ TEST_P(CounterServiceTest, SignJobsQueueOnceAndTheStatusAndOpinionCanBeRead) {
         Variant()));
     EXPECT_NE(status.find("<ErrNum>0</ErrNum>"), std::string::npos) << status;
     EXPECT_NE(status.find("<RecPersonId>admin</RecPersonId>"), std::string::npos) << status;
+    // Only the accepted job reached the workflow; its opinion travels escaped, never as markup.
+    EXPECT_EQ(queuedJobs, std::vector<std::string>{"DEMO|RVMI32|R503||20240201001|0|admin"});
+    EXPECT_NE(status.find("<ApproveOpinion>&lt;b&gt;fine&lt;/b&gt; &amp; done</ApproveOpinion>"), std::string::npos) << status;
 
     const std::string request =
         "<Request><RequestMethod>GetApproveOpinion</RequestMethod><LogOnInfo><SenderIP>127.0.0.1</SenderIP></LogOnInfo>"

@@ -29,7 +29,7 @@ TEST(Schema, EveryTableCarriesAuditFieldsAndDocumentTablesTheUserDefinedFields) 
 
 TEST(Schema, TableNamesAreUniqueAcrossDatabasesAndColumnsFollowTheNaming) {
     // Tables whose names the rest of the suite fixed outside the letters-plus-digits rule.
-    const std::set<std::string> ownNaming = {"F2LINK", "EFJOBQUE", "DOCUS", "ATTACH"};
+    const std::set<std::string> ownNaming = {"F2LINK", "EFJOBQUE", "EFJOBLOG", "DOCUS", "ATTACH"};
     std::set<std::string> names;
     for (const auto& t : SchemaTables()) {
         EXPECT_TRUE(names.insert(UpperCase(t.name)).second) << t.name;

@@ -161,7 +161,8 @@ void TMenuItem::SetShortCut(TShortCut v) {
 
 void TMenuItem::UpdateAction() {
     if (!action_) return;
-    action_->setText(DecodeText(caption_, CodePage()));
+    // A separator is a line only: some styles draw a separator's text beside it.
+    action_->setText(IsLine() ? QString() : DecodeText(caption_, CodePage()));
     action_->setSeparator(IsLine());
     action_->setCheckable(checked_ || autoCheck_ || radioItem_);
     action_->setChecked(checked_);

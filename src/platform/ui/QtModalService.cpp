@@ -50,6 +50,8 @@ int QtModalService::MessageDialog(const MessageDialogRequest& request) {
     box.setObjectName("MessageDialog");
     box.setIcon(IconOf(r.type));
     box.setWindowTitle(DecodeText(r.caption, cp));
+    // Message texts are plain: a text that looks like markup (an opinion, a server's reason) shows as typed.
+    box.setTextFormat(Qt::PlainText);
     box.setText(DecodeText(r.text, cp));
     if (!r.fontName.empty()) {
         QFont f(DecodeText(r.fontName, cp));

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "MessageCentre.h"
+#include "platform/automation/AutoObject.h"
 #include "RightsMask.h"
 #include "WorkCenter.h"
 #include "WorkRunners.h"
@@ -42,6 +43,42 @@ TEST(RightsMaskTest, GrantsWhatThePowerRecordGrants) {
     }
 }
 
+// The messages the pager kept on the server: each kept once, in order, the program's name
+// before the link dropped, and the next pick-up asks only for newer ones.
+TEST(MessageCentreTest, PicksUpThePagersMessagesOnce) {
+    class TPagerStore : public TAutoObject {
+    public:
+        TPagerStore() : TAutoObject("HostSvcS.Class1") {
+            AddMethod("CentreMessages", [this](Args& a) {
+                asked.push_back(a[0].AsInteger());
+                std::vector<Variant> rows;
+                for (const auto& m : kept)
+                    if (std::get<0>(m) > a[0].AsInteger())
+                        rows.push_back(VarArrayOf({std::get<0>(m), "admin", "RVMI32", std::get<1>(m), "20240305120000000"}));
+                return rows.empty() ? Variant() : Variant::ArrayOf(rows);
+            }, 1);
+        }
+        std::vector<std::tuple<int, std::string>> kept;
+        std::vector<int> asked;
+    };
+    auto store = std::make_shared<TPagerStore>();
+    const Variant server{DispatchPtr(store)};
+    store->kept = {{1, "ARDX:Entry$$<A href=\"ardx://Tarvo/DEMO/RVMI32/query/K1\"><p>first</p></A>"},
+                   {2, "ARDX:Entry$$<A href=\"ardx://Tarvo/DEMO/RVMI32/query/K2\"><p>second</p></A>"}};
+    TMessageCentre centre;
+    EXPECT_EQ(centre.PickUp(server), 2u);
+    EXPECT_EQ(centre.PickUp(server), 0u);
+    store->kept.emplace_back(3, "plain note");
+    EXPECT_EQ(centre.PickUp(server), 1u);
+    EXPECT_EQ(store->asked, (std::vector<int>{0, 2, 2}));
+    ASSERT_EQ(centre.Messages().size(), 3u);
+    EXPECT_EQ(centre.Messages()[0].documentKey, "K1");
+    EXPECT_EQ(centre.Messages()[1].caption, "second");
+    EXPECT_EQ(centre.Messages()[1].sender, "admin");
+    EXPECT_EQ(centre.Messages()[2].caption, "plain note");
+    EXPECT_EQ(centre.Unread(), 3u);
+}
+
 TEST(MessageCentreTest, ReadsTheLinkOfAMessage) {
     struct Case {
         std::string text;
@@ -58,7 +95,11 @@ TEST(MessageCentreTest, ReadsTheLinkOfAMessage) {
              {"<A href=\"http://elsewhere/DEMO/RVMI32/query/1\">k</A>", false, "", "", "", ""},
              {"<A href=\"ardx://Tarvo/DEMO/RVMI32/open/1\">k</A>", false, "", "", "", ""},
              {"<A href=\"ardx://Tarvo/DEMO/RVMI32/query/1\">unclosed", false, "", "", "", ""},
-             {"plain words", false, "", "", "", ""}}) {
+             {"plain words", false, "", "", "", ""},
+             // The pager's link: paragraphs and a font around the key text, read as one line.
+             {"<font size=\"2\"><p>&nbsp</p> <A href=\"ardx://Tarvo/DEMO/RVMI32/query/EQTTK.TK001 = 'R501'\"><p><p>Type : "
+              "R501</p>No. : 1 &lt;b&gt;</p></font></A>",
+              true, "DEMO", "RVMI32", "EQTTK.TK001 = 'R501'", "Type : R501 No. : 1 <b>"}}) {
         SCOPED_TRACE(c.text);
         TCentreMessage m;
         ASSERT_EQ(TMessageCentre::ParseLink(c.text, m), c.link);
