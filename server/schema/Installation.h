@@ -60,12 +60,14 @@ public:
     // part of creating the tables, and run by the daemon at start for older installations.
     void HidePrivateTables(TableScope scope);
     bool UserExists(const std::string& id);
+    // Creates the tables of the scope that the open database lacks (those added since it was
+    // made); existing ones are left as they are.
+    void CreateTables(TableScope scope);
 
     // Inserts or replaces one row; values are UTF-8 texts or numbers.
     void Put(const std::string& table, const std::vector<std::pair<std::string, Variant>>& values);
 
 private:
-    void CreateTables(TableScope scope);
     Storage& storage_;
 };
 

@@ -255,6 +255,9 @@ bool TdmRadical::ConnectServer() {
             const std::string name = MIDAS->ServerName().empty() ? "HubSrv1.Class1" : MIDAS->ServerName();
             MIDAS->SetServerObject(CreateLocalServer(name));
         } else {
+            // What a new socket must tell the server again after a lost connection or a new
+            // login of the host, so the window goes on where it was.
+            MIDAS->SetSessionCalls({"Connect", "SetIsSeq", "SetTopRow", "LoadTable", "AS_DataRequest"});
             MIDAS->SetConnected(true);
         }
     }
