@@ -186,14 +186,18 @@ void TfrmBase::SetFormMode(TFormMode mode) {
 
 void TfrmBase::ShowModeText(int kind) {
     const std::string cp = GetUICodePage();
-    std::string text;
-    if (cp != "950" && cp != "936") {
-        text = kind == 1 ? "Browse" : kind == 2 ? "Edit" : "Insert";
-    } else {
-        text = GB(kind == 1 ? "浏览" : kind == 2 ? "更改" : "新增");
-        if (Converted()) text = VarToStr(ToDisplay(Variant(text)));
+    auto textOf = [&](int k) {
+        if (cp != "950" && cp != "936") return std::string(k == 1 ? "Browse" : k == 2 ? "Edit" : "Insert");
+        std::string text = GB(k == 1 ? "浏览" : k == 2 ? "更改" : "新增");
+        return Converted() ? VarToStr(ToDisplay(Variant(text))) : text;
+    };
+    // The mode panel is as wide as the language's widest mode word, so none is ever cut.
+    if (Status && Status->Panel(0)) {
+        int width = 0;
+        for (int k = 1; k <= 3; ++k) width = std::max(width, Status->PanelWidthFor(textOf(k)));
+        if (width != Status->Panel(0)->Width()) Status->Panel(0)->SetWidth(width);
     }
-    SetStatusPanelText(0, text);
+    SetStatusPanelText(0, textOf(kind));
     UpdateCommandState();
 }
 
