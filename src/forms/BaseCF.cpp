@@ -793,9 +793,22 @@ void TfrmBase::NGClick(TObject*) { SaveGridViews(); }
 
 void TfrmBase::mnSearchClick(TObject*) { Locate(); }
 
+// The grid quick locate searches: the one holding the focus, else the data grid the user sees
+// (the focus may be in a header field, a button or nowhere when Ctrl+F comes).
+TControl* TfrmBase::SearchTarget() const {
+    TControl* grid = FocusedControl();
+    while (grid && !IsGrid(grid)) grid = grid->Parent();
+    if (grid) return grid;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* g = dynamic_cast<TwwDBGrid*>(Components(i));
+        if (g && g->Widget() && g->Widget()->isVisible() && g->DataSet() && g->DataSet()->Active()) return g;
+    }
+    return nullptr;
+}
+
 void TfrmBase::Locate() {
-    TWinControl* focused = FocusedControl();
-    if (!IsInGrid(focused)) return;
+    TControl* target = SearchTarget();
+    if (!target) return;
     TdmBase* dm = BaseModule();
     const bool fetch = dm ? dm->FetchOnScroll : false;
     if (dm) dm->FetchOnScroll = false;
@@ -803,9 +816,8 @@ void TfrmBase::Locate() {
         // The search dialog itself belongs to the query layer; without it there is nothing to run.
         if (TComponent* dialog = FindComponent("klSearchDialog1"))
             if (IsPublishedProp(dialog, "SearchGrid")) {
-                TControl* grid = focused;
-                while (grid && !IsGrid(grid)) grid = grid->Parent();
-                SetObjectProp(dialog, "SearchGrid", grid);
+                if (auto* w = dynamic_cast<TWinControl*>(target); w && !IsInGrid(FocusedControl())) w->SetFocus();
+                SetObjectProp(dialog, "SearchGrid", target);
                 GetPropValue(dialog, "Execute");
             }
     } catch (...) {
@@ -816,7 +828,8 @@ void TfrmBase::Locate() {
 }
 
 void TfrmBase::MenuItem11Click(TObject*) {
-    if (mnSearch) mnSearch->SetEnabled(IsInGrid(FocusedControl()));
+    // Enabled whenever a grid can be searched: a disabled item would swallow its Ctrl+F.
+    if (mnSearch) mnSearch->SetEnabled(SearchTarget() != nullptr);
 }
 
 void TfrmBase::FormCreate(TObject* sender) {
