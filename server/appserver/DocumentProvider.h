@@ -111,7 +111,7 @@ private:
     struct Request {
         std::string id, digest;
     } request_;  // the change log being applied under a client's id
-    bool requestTable_ = false;
+    bool requestTable_ = false, requestsPurged_ = false;
 };
 
 }  // namespace tv

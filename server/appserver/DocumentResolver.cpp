@@ -174,8 +174,12 @@ void TDocumentProvider::CommitApply() {
     try {
         Flush();
         if (!request_.id.empty()) {
-            c_.db().Exec("DELETE FROM $$APPLYREQ WHERE AR001 = ? AND AR006 < ?",
-                         {c_.Session().user, ServerStamp(kRequestDays)});
+            // Old ids go once per connection, by the time index: a save holds the write lock
+            // no longer than it must.
+            if (!requestsPurged_) {
+                c_.db().Exec("DELETE FROM $$APPLYREQ WHERE AR006 < ?", {ServerStamp(kRequestDays)});
+                requestsPurged_ = true;
+            }
             c_.db().Exec("INSERT INTO $$APPLYREQ (AR001, AR002, AR003, AR004, AR005, AR006) VALUES (?, ?, ?, ?, ?, ?)",
                          {c_.Session().user, request_.id, c_.Program().program, request_.digest, assigned_,
                           ServerStamp()});

@@ -290,7 +290,7 @@ std::vector<TableDef> BuildTables() {
                   T("AR003", 20, "program identifier"), T("AR004", 64, "SHA-256 of the change log (hex)"),
                   T("AR005", 20, "number given to a new document, empty when none"),
                   T("AR006", 14, "server time of the save YYYYMMDDHHMMSS")},
-                 {"AR001", "AR002"}, false});
+                 {"AR001", "AR002"}, false, {{"AR006"}}});
     return t;
 }
 

@@ -102,13 +102,13 @@ TEST_F(ModuleFormTest, TheControllerShowsTheBrowseWindowOverTheDemoDocuments) {
 // screen; each picture is kept under screenshots/.
 TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
     struct Case {
-        std::string ui, menu, documentName, typeTitle;
+        std::string ui, menu, documentName, typeTitle, approverName;
     };
     const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
     QDir().mkpath(dir);
-    for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量", "单别"},
-                                           {"950", "資料(&D)", "設備運行量", "單別"},
-                                           {"437", "&Data", "设备运行量", "Doc. type"}}) {
+    for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量", "单别", "系统管理员"},
+                                           {"950", "資料(&D)", "設備運行量", "單別", "系統管理員"},
+                                           {"437", "&Data", "设备运行量", "Doc. type", "系统管理员"}}) {
         SCOPED_TRACE(c.ui);
         UseUICodePage(c.ui);
         QWidget* window = Open();
@@ -127,6 +127,11 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
         for (int col = 0; col < grid->model()->columnCount(); ++col)
             named = named || grid->model()->index(0, col).data().toString().startsWith(QString::fromStdString(c.documentName));
         EXPECT_TRUE(named) << "no column starts with " << c.documentName;
+        // The approver's name (the first document is approved) converts like the other texts.
+        bool approver = false;
+        for (int col = 0; col < grid->model()->columnCount(); ++col)
+            approver = approver || grid->model()->index(0, col).data().toString().toStdString() == c.approverName;
+        EXPECT_TRUE(approver) << "no column shows " << c.approverName;
         // Column titles follow the module's language package on an English screen.
         bool titled = false;
         for (int col = 0; col < grid->model()->columnCount(); ++col)
