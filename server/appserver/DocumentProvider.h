@@ -33,7 +33,7 @@ public:
     std::string GetRecords(int count, int& recsOut, int options, const std::string& commandText,
                            const Variant& params, Variant& ownerData) override;
     std::string ApplyUpdates(std::string_view delta, int maxErrors, int& errorCount, Variant& ownerData) override;
-    // A named change log is remembered with its commit (table APPLYREQ, per user): a repeat of
+    // A named change log is remembered with its commit (table ADMAR, per user): a repeat of
     // a committed one answers as the first did (the same number for a new document) without
     // applying anything; a repeat carrying another change log is refused.
     std::string ApplyRequest(const std::string& requestId, std::string_view delta, int maxErrors, int& errorCount,

@@ -104,7 +104,7 @@ std::string TDocumentProvider::ApplyRequest(const std::string& requestId, std::s
     // Installations made before saves were remembered get the table on first use.
     if (!requestTable_) {
         const auto tables = c_.db().Tables(StorageScope::Company);
-        if (std::find(tables.begin(), tables.end(), "APPLYREQ") == tables.end())
+        if (std::find(tables.begin(), tables.end(), "ADMAR") == tables.end())
             Installation(c_.db()).CreateTables(TableScope::Company);
         requestTable_ = true;
     }
@@ -153,7 +153,7 @@ void TDocumentProvider::BeginApply(Variant&) {
     if (request_.id.empty()) return;
     // Inside the write transaction: a repeat arriving while the first attempt still runs waits
     // for it and then finds its row.
-    SqlRows done = c_.db().Query("SELECT AR004, AR005 FROM $$APPLYREQ WHERE AR001 = ? AND AR002 = ?",
+    SqlRows done = c_.db().Query("SELECT AR004, AR005 FROM $$ADMAR WHERE AR001 = ? AND AR002 = ?",
                                  {c_.Session().user, request_.id});
     if (done.empty()) return;
     if (Text(done.rows[0][0]) != request_.digest)
@@ -177,10 +177,10 @@ void TDocumentProvider::CommitApply() {
             // Old ids go once per connection, by the time index: a save holds the write lock
             // no longer than it must.
             if (!requestsPurged_) {
-                c_.db().Exec("DELETE FROM $$APPLYREQ WHERE AR006 < ?", {ServerStamp(kRequestDays)});
+                c_.db().Exec("DELETE FROM $$ADMAR WHERE AR006 < ?", {ServerStamp(kRequestDays)});
                 requestsPurged_ = true;
             }
-            c_.db().Exec("INSERT INTO $$APPLYREQ (AR001, AR002, AR003, AR004, AR005, AR006) VALUES (?, ?, ?, ?, ?, ?)",
+            c_.db().Exec("INSERT INTO $$ADMAR (AR001, AR002, AR003, AR004, AR005, AR006) VALUES (?, ?, ?, ?, ?, ?)",
                          {c_.Session().user, request_.id, c_.Program().program, request_.digest, assigned_,
                           ServerStamp()});
         }

@@ -220,7 +220,7 @@ TEST_P(DocumentResolverTest, ARepeatedSaveRequestIsAnsweredOnceAndNeverAppliedTw
                       c.documents == 1 ? "20240115001" : "20240115002");
         }
         EXPECT_EQ(Count(documents), c.documents);
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM $$APPLYREQ WHERE AR001 = 'admin'"), 2);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR WHERE AR001 = 'admin'"), 2);
         TearDown();
         SetUp();
     }
@@ -233,13 +233,13 @@ TEST_P(DocumentResolverTest, ARefusedSaveIsNotRememberedAsApplied) {
     AddDocument(*d, "R501", "20240112001", {{"0001", 5}});  // a number that is taken, no numbering
     ASSERT_EQ(Apply(*d).errors, 1);
     EXPECT_TRUE(d->main.PendingRequestId().empty()) << "an answered save keeps no id";
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$APPLYREQ"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR"), 0);
     d->main.Edit();
     d->main.FieldByName("TK002").SetAsString("20240112099");
     d->main.Post();
     EXPECT_EQ(Apply(*d).errors, 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK001 = 'R501' AND TK002 = '20240112099'"), 1);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$APPLYREQ"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR"), 1);
 }
 
 TEST_P(DocumentResolverTest, ATakenNumberIsAKeyViolationWhenTheServerDoesNotNumber) {

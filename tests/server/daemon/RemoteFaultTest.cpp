@@ -642,7 +642,7 @@ TEST_P(RemoteFaultTest, ASaveWhoseAnswerIsLostIsRepeatedAndAppliedOnce) {
     EXPECT_EQ(Headers("L2"), 1);
     EXPECT_EQ(Lines("L2"), 2);
     EXPECT_EQ(doc->main.ChangeCount(), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$APPLYREQ WHERE AR002 = ?", {pending}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR WHERE AR002 = ?", {pending}), 1);
 
     // The session calls went again on each new socket: the document list is the form's.
     Add(*doc, "L3", 1);
