@@ -30,19 +30,19 @@ const TClassInfo& TfrmMessageCentre::StaticClass() {
 
 void TfrmMessageCentre::ShowMessages(TMessageCentre& centre) {
     lvMessages->Items()->Clear();
-    programs_.clear();
+    messages_.clear();
     for (const TCentreMessage& m : centre.Messages()) {
         auto* item = static_cast<TListItem*>(lvMessages->Items()->Add());
         item->SetCaption(m.received);
         item->SubItems()->Add(m.sender);
         item->SubItems()->Add(m.program);
         item->SubItems()->Add(m.caption);
-        programs_.push_back(m.program);
+        messages_.push_back(m);
     }
     centre.MarkAllRead();
-    if (!programs_.empty()) {
+    if (!messages_.empty()) {
         if (QTreeWidget* tree = lvMessages->Tree())
-            tree->setCurrentItem(tree->topLevelItem(static_cast<int>(programs_.size()) - 1));
+            tree->setCurrentItem(tree->topLevelItem(static_cast<int>(messages_.size()) - 1));
     }
     SetActiveControl(lvMessages);
 }
@@ -51,8 +51,8 @@ void TfrmMessageCentre::btnOpenClick(TObject*) {
     QTreeWidget* tree = lvMessages->Tree();
     if (!tree || !tree->currentItem()) return;
     const int row = tree->indexOfTopLevelItem(tree->currentItem());
-    if (row < 0 || row >= static_cast<int>(programs_.size()) || programs_[row].empty()) return;
-    if (OnOpenProgram) OnOpenProgram(programs_[row]);
+    if (row < 0 || row >= static_cast<int>(messages_.size()) || messages_[row].program.empty()) return;
+    if (OnOpenProgram) OnOpenProgram(messages_[row]);
 }
 
 void TfrmMessageCentre::lvMessagesDblClick(TObject* sender) { btnOpenClick(sender); }

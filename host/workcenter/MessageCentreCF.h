@@ -1,9 +1,10 @@
 #pragma once
 // TfrmMessageCentre: the link messages of the session, newest last; Enter or a double click
-// opens the program a message links to.
+// opens the program a message links to, on the linked document.
 
 #include <functional>
 
+#include "MessageCentre.h"
 #include "ShellForm.h"
 
 namespace tv {
@@ -24,8 +25,8 @@ public:
     TButton *btnOpen = nullptr, *btnClose = nullptr;
 
     void ShowMessages(TMessageCentre& centre);
-    // Opens the program a message names (the shell starts it).
-    std::function<void(const std::string& program)> OnOpenProgram;
+    // Opens the document a message links to (the shell starts its program on it).
+    std::function<void(const TCentreMessage& message)> OnOpenProgram;
 
     void lvMessagesDblClick(TObject* sender);
     void btnOpenClick(TObject* sender);
@@ -33,7 +34,7 @@ public:
     void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
 
 private:
-    std::vector<std::string> programs_;
+    std::vector<TCentreMessage> messages_;
 };
 
 }  // namespace tv

@@ -132,6 +132,34 @@ int TWorkCenter::OpenProgram(const std::string& program) {
     return Run(program, Variant(), Variant(), 2, result);
 }
 
+std::string TWorkCenter::DocumentCondition(const TProgramEntry& program, const std::string& documentKey) {
+    if (program.documentTable.empty() || program.keyColumns.empty() || documentKey.empty()) return {};
+    std::vector<std::string> values;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = documentKey.find("||", from);
+        values.push_back(documentKey.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 2;
+    }
+    if (values.size() != program.keyColumns.size()) return {};
+    std::string condition;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        condition += (i ? " AND " : "") + program.documentTable + "." + program.keyColumns[i] + " = " + QuotedStr(values[i]);
+    return condition;
+}
+
+int TWorkCenter::OpenLinkedDocument(const TCentreMessage& message) {
+    const TProgramEntry* program = FindProgram(message.program);
+    TProgramEntry named{UpperCase(Trim(message.program)), "", "", "", "", ""};
+    if (!program) return Fail(raNoRight, named, "");
+    if (!SameText(message.company, session_.company))
+        return Fail(raNoRight, *program, "the message names the document of company " + message.company);
+    const std::string condition = DocumentCondition(*program, message.documentKey);
+    if (condition.empty()) return Fail(raUnexpected, *program, "the message names no document of it: " + message.documentKey);
+    Variant result;
+    return Run(program->code, VarArrayOf({VarArrayOf({Variant("0")}), Variant(condition)}), Variant(), 2, result);
+}
+
 int TWorkCenter::Run(const std::string& code, const Variant& parameter, const Variant& modeArray, int showKind,
                      Variant& result, std::uintptr_t callerWindow) {
     if (const TWorkRunner* runner = FindWorkRunner(code)) {

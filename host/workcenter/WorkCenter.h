@@ -41,6 +41,8 @@ struct TProgramEntry {
     std::string module;      // the module's file name without "lib" and ".so" ("RVMI32C")
     std::string report;
     std::string powerData;   // the user's power record for the program
+    std::string documentTable;             // its documents' header table ("EQTTK"), when known
+    std::vector<std::string> keyColumns;   // that table's key columns, in key order
     std::string DisplayName(int uiCodePage) const { return uiCodePage == 437 && !english.empty() ? english : name; }
 };
 
@@ -86,6 +88,13 @@ public:
             Variant& result, std::uintptr_t callerWindow = 0);
     // The program list's open command: modeless, the user's full rights, no condition.
     int OpenProgram(const std::string& program);
+    // A message's link: the program opened on the linked document (its key values joined by
+    // "||", in key order). A link of another company, or a key that does not fit the program's,
+    // is refused with a message and opens nothing.
+    int OpenLinkedDocument(const TCentreMessage& message);
+    // The condition selecting that document: "TABLE.KEY1 = 'v1' AND ...", values quoted; empty
+    // when the key does not fit.
+    static std::string DocumentCondition(const TProgramEntry& program, const std::string& documentKey);
 
     // Open program windows (a modal run counts while it runs).
     struct TProgramWindow {

@@ -226,8 +226,8 @@ void TWorkCenterApp::ShowMessageCentre() {
     PickUpPagerMessages();
     if (!centre_) {
         centre_ = Construct<TfrmMessageCentre>(nullptr);
-        centre_->OnOpenProgram = [this](const std::string& program) {
-            if (wc_) wc_->OpenProgram(program);
+        centre_->OnOpenProgram = [this](const TCentreMessage& message) {
+            if (wc_) wc_->OpenLinkedDocument(message);
         };
     }
     centre_->ShowMessages(wc_->MessageCentre());

@@ -33,6 +33,11 @@ public:
     std::string GetRecords(int count, int& recsOut, int options, const std::string& commandText,
                            const Variant& params, Variant& ownerData) override;
     std::string ApplyUpdates(std::string_view delta, int maxErrors, int& errorCount, Variant& ownerData) override;
+    // A named change log is remembered with its commit (table ADMAR, per user): a repeat of
+    // a committed one answers as the first did (the same number for a new document) without
+    // applying anything; a repeat carrying another change log is refused.
+    std::string ApplyRequest(const std::string& requestId, std::string_view delta, int maxErrors, int& errorCount,
+                             Variant& ownerData) override;
     // [condition, order]: used by the next open; "All" or an empty condition selects everything.
     Variant DataRequest(const Variant& data) override;
 
@@ -125,6 +130,10 @@ private:
     std::map<std::pair<const HeaderState*, const TFieldDefs*>, InsertPlan> linePlans_;
     std::map<const TDeltaRecord*, HeaderState> headers_;
     std::string assigned_;
+    struct Request {
+        std::string id, digest;
+    } request_;  // the change log being applied under a client's id
+    bool requestTable_ = false, requestsPurged_ = false;
 };
 
 }  // namespace tv

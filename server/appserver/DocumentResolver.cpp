@@ -1,8 +1,16 @@
 // TDocumentProvider: applying a change log in one transaction.
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "DocumentProvider.h"
+#include "platform/data/Delta.h"
+#include "platform/data/ReconcileError.h"
+#include "schema/Installation.h"
 #include "services/CheckService.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
@@ -49,11 +57,73 @@ bool StatusOnly(const TDeltaRecord& r, const ProgramDef& p, const DocumentTableD
     return status;
 }
 
+std::string Sha256Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw EServerError("cannot digest the change log");
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+// The server's clock as YYYYMMDDHHMMSS, `daysBack` days ago.
+std::string ServerStamp(int daysBack = 0) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) - daysBack * 86400L;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+// A repeat of a committed save: what the first answer said.
+struct AlreadyApplied {
+    std::string number;
+};
+
+// How long a save's id is remembered: far beyond any reconnection.
+constexpr int kRequestDays = 7;
+
 }  // namespace
 
 std::string TDocumentProvider::ApplyUpdates(std::string_view delta, int, int& errorCount, Variant& ownerData) {
     // A document is saved whole or not at all, whatever error allowance the client names.
     return TBaseProvider::ApplyUpdates(delta, 0, errorCount, ownerData);
+}
+
+std::string TDocumentProvider::ApplyRequest(const std::string& requestId, std::string_view delta, int maxErrors,
+                                            int& errorCount, Variant& ownerData) {
+    if (requestId.empty()) return ApplyUpdates(delta, maxErrors, errorCount, ownerData);
+    if (requestId.size() > 40 || requestId.find_first_not_of("0123456789abcdefABCDEF-") != std::string::npos)
+        throw EServerError("AS_ApplyUpdates: a request id is up to 40 hexadecimal digits");
+    // Installations made before saves were remembered get the table on first use.
+    if (!requestTable_) {
+        const auto tables = c_.db().Tables(StorageScope::Company);
+        if (std::find(tables.begin(), tables.end(), "ADMAR") == tables.end())
+            Installation(c_.db()).CreateTables(TableScope::Company);
+        requestTable_ = true;
+    }
+    request_ = {requestId, Sha256Hex(delta)};
+    struct Forget {
+        Request& r;
+        ~Forget() { r = Request(); }
+    } forget{request_};
+    try {
+        return ApplyUpdates(delta, maxErrors, errorCount, ownerData);
+    } catch (const AlreadyApplied& first) {
+        RollbackApply();
+        if (!first.number.empty()) c_.seqNo = first.number;
+        errorCount = 0;
+        return TUpdateErrorWriter(TDelta(delta).FieldDefs()).Finish(true);
+    } catch (...) {
+        RollbackApply();
+        throw;
+    }
 }
 
 const std::vector<const ProviderColumn*>& TDocumentProvider::Stored(const DocumentTableDef& t) {
@@ -81,6 +151,15 @@ void TDocumentProvider::BeginApply(Variant&) {
     newKeys_.clear();
     linePlans_.clear();
     tx_ = std::make_unique<Transaction>(c_.db());
+    if (request_.id.empty()) return;
+    // Inside the write transaction: a repeat arriving while the first attempt still runs waits
+    // for it and then finds its row.
+    SqlRows done = c_.db().Query("SELECT AR004, AR005 FROM $$ADMAR WHERE AR001 = ? AND AR002 = ?",
+                                 {c_.Session().user, request_.id});
+    if (done.empty()) return;
+    if (Text(done.rows[0][0]) != request_.digest)
+        throw EServerError("This save request was applied already with other changes: read the document again");
+    throw AlreadyApplied{Text(done.rows[0][1])};
 }
 
 void TDocumentProvider::Flush() {
@@ -95,6 +174,17 @@ void TDocumentProvider::Flush() {
 void TDocumentProvider::CommitApply() {
     try {
         Flush();
+        if (!request_.id.empty()) {
+            // Old ids go once per connection, by the time index: a save holds the write lock
+            // no longer than it must.
+            if (!requestsPurged_) {
+                c_.db().Exec("DELETE FROM $$ADMAR WHERE AR006 < ?", {ServerStamp(kRequestDays)});
+                requestsPurged_ = true;
+            }
+            c_.db().Exec("INSERT INTO $$ADMAR (AR001, AR002, AR003, AR004, AR005, AR006) VALUES (?, ?, ?, ?, ?, ?)",
+                         {c_.Session().user, request_.id, c_.Program().program, request_.digest, assigned_,
+                          ServerStamp()});
+        }
         tx_->Commit();
     } catch (...) {
         tx_.reset();  // rolls back

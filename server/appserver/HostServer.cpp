@@ -1,7 +1,9 @@
 #include "HostServer.h"
 
 #include "PagerServer.h"
+#include "ProgramCatalogue.h"
 #include "SignQueue.h"
+
 #include "platform/text/CodePage.h"
 #include "platform/text/Strings.h"
 #include "services/AuthService.h"
@@ -126,8 +128,15 @@ Variant THostServer::Programs() {
     for (auto& row : rows) {
         const std::string power = ValueOf(AuthService::ServerValues(s.session, row[0]), "POWER_DATA");
         if (power.empty()) continue;
+        // The document table and its key columns, for opening the program on one document.
+        std::string table, keys;
+        if (const ProgramDef* def = FindProgram(row[0])) {
+            table = def->header.table;
+            for (const auto& k : def->header.key) keys += (keys.empty() ? "" : ",") + k;
+        }
         programs.push_back(VarArrayOf({Variant(row[0]), Variant(FromUtf8(row[1], CP_GB)), Variant(row[2]),
-                                       Variant(row[3]), Variant(row[4]), Variant(power)}));
+                                       Variant(row[3]), Variant(row[4]), Variant(power), Variant(table),
+                                       Variant(keys)}));
     }
     return programs.empty() ? Variant() : Variant::ArrayOf(programs);
 }

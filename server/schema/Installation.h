@@ -64,12 +64,14 @@ public:
     // was made (new columns take their defaults, so old rows read as before). Cheap when nothing
     // is missing; run whenever a session opens a company database.
     void UpgradeCompany();
+    // Creates the tables of the scope that the open database lacks (those added since it was
+    // made); existing ones are left as they are.
+    void CreateTables(TableScope scope);
 
     // Inserts or replaces one row; values are UTF-8 texts or numbers.
     void Put(const std::string& table, const std::vector<std::pair<std::string, Variant>>& values);
 
 private:
-    void CreateTables(TableScope scope);
     void AddMissingColumns(const TableDef& table, const char* prefix);
     Storage& storage_;
 };

@@ -302,6 +302,15 @@ std::vector<TableDef> BuildTables() {
                   T("TF003", 255, "document key text (ATTACH.KeyValues)"), T("TF004", 255, "file name (ATTACH.FileName)"),
                   B("TF005", "file content")},
                  {"TF001", "TF002", "TF003", "TF004"}, false});
+    // Saves already applied, by the request id the client gave them: a save repeated after a
+    // lost answer gets the first answer instead of being applied twice. Written in the save's
+    // own transaction, so a row exists exactly when the save committed.
+    t.push_back({"ADMAR", S::Company, K::Setting, "Saves applied, by the client's request id",
+                 {T("AR001", 10, "user who saved"), T("AR002", 40, "request id the client generated"),
+                  T("AR003", 20, "program identifier"), T("AR004", 64, "SHA-256 of the change log (hex)"),
+                  T("AR005", 20, "number given to a new document, empty when none"),
+                  T("AR006", 14, "server time of the save YYYYMMDDHHMMSS")},
+                 {"AR001", "AR002"}, false, {{"AR006"}}});
     return t;
 }
 

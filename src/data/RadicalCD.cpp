@@ -255,6 +255,9 @@ bool TdmRadical::ConnectServer() {
             const std::string name = MIDAS->ServerName().empty() ? "HubSrv1.Class1" : MIDAS->ServerName();
             MIDAS->SetServerObject(CreateLocalServer(name));
         } else {
+            // What a new socket must tell the server again after a lost connection or a new
+            // login of the host, so the window goes on where it was.
+            MIDAS->SetSessionCalls({"Connect", "SetIsSeq", "SetTopRow", "LoadTable", "AS_DataRequest"});
             MIDAS->SetConnected(true);
         }
     }
@@ -455,8 +458,10 @@ void TdmRadical::InstallCodePageHandlers() {
             // The audit fields' labels were converted when they were set.
             if (!IsAuditField(f->FieldName())) f->SetDisplayLabel(VarToStr(form.ToDisplay(Variant(f->DisplayLabel()))));
             if (f->DataType() != ftString && f->DataType() != ftFixedChar && f->DataType() != ftMemo) continue;
-            if (!f->OnGetText)
+            if (!f->OnGetText) {
                 f->OnGetText = [this](TField& s, std::string& t, bool d) { DOGetText(s, t, d); };
+                f->TextHasStoredLength = true;
+            }
             if (!f->OnSetText) f->OnSetText = [this](TField& s, const std::string& t) { DOSetText(s, t); };
         }
     }
@@ -468,7 +473,8 @@ void TdmRadical::DOGetText(TField& sender, std::string& text, bool) {
     text = sender.IsNull() ? std::string() : VarToStr(Form().FromDatabase(Variant(sender.AsString())));
 }
 
-// An edit with this handler has no byte limit, so an overlong text is cut here.
+// The edit stops typing at the field's size; a text set otherwise (pasted, programmatic) is
+// cut here all the same.
 void TdmRadical::DOSetText(TField& sender, const std::string& text) {
     sender.SetAsString(CutToFieldSize(sender, VarToStr(Form().ToDatabase(Variant(text)))));
 }

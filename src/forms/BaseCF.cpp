@@ -186,14 +186,18 @@ void TfrmBase::SetFormMode(TFormMode mode) {
 
 void TfrmBase::ShowModeText(int kind) {
     const std::string cp = GetUICodePage();
-    std::string text;
-    if (cp != "950" && cp != "936") {
-        text = kind == 1 ? "Browse" : kind == 2 ? "Edit" : "Insert";
-    } else {
-        text = GB(kind == 1 ? "浏览" : kind == 2 ? "更改" : "新增");
-        if (Converted()) text = VarToStr(ToDisplay(Variant(text)));
+    auto textOf = [&](int k) {
+        if (cp != "950" && cp != "936") return std::string(k == 1 ? "Browse" : k == 2 ? "Edit" : "Insert");
+        std::string text = GB(k == 1 ? "浏览" : k == 2 ? "更改" : "新增");
+        return Converted() ? VarToStr(ToDisplay(Variant(text))) : text;
+    };
+    // The mode panel is as wide as the language's widest mode word, so none is ever cut.
+    if (Status && Status->Panel(0)) {
+        int width = 0;
+        for (int k = 1; k <= 3; ++k) width = std::max(width, Status->PanelWidthFor(textOf(k)));
+        if (width != Status->Panel(0)->Width()) Status->Panel(0)->SetWidth(width);
     }
-    SetStatusPanelText(0, text);
+    SetStatusPanelText(0, textOf(kind));
     UpdateCommandState();
 }
 
@@ -789,9 +793,22 @@ void TfrmBase::NGClick(TObject*) { SaveGridViews(); }
 
 void TfrmBase::mnSearchClick(TObject*) { Locate(); }
 
+// The grid quick locate searches: the one holding the focus, else the data grid the user sees
+// (the focus may be in a header field, a button or nowhere when Ctrl+F comes).
+TControl* TfrmBase::SearchTarget() const {
+    TControl* grid = FocusedControl();
+    while (grid && !IsGrid(grid)) grid = grid->Parent();
+    if (grid) return grid;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* g = dynamic_cast<TwwDBGrid*>(Components(i));
+        if (g && g->Widget() && g->Widget()->isVisible() && g->DataSet() && g->DataSet()->Active()) return g;
+    }
+    return nullptr;
+}
+
 void TfrmBase::Locate() {
-    TWinControl* focused = FocusedControl();
-    if (!IsInGrid(focused)) return;
+    TControl* target = SearchTarget();
+    if (!target) return;
     TdmBase* dm = BaseModule();
     const bool fetch = dm ? dm->FetchOnScroll : false;
     if (dm) dm->FetchOnScroll = false;
@@ -799,9 +816,8 @@ void TfrmBase::Locate() {
         // The search dialog itself belongs to the query layer; without it there is nothing to run.
         if (TComponent* dialog = FindComponent("klSearchDialog1"))
             if (IsPublishedProp(dialog, "SearchGrid")) {
-                TControl* grid = focused;
-                while (grid && !IsGrid(grid)) grid = grid->Parent();
-                SetObjectProp(dialog, "SearchGrid", grid);
+                if (auto* w = dynamic_cast<TWinControl*>(target); w && !IsInGrid(FocusedControl())) w->SetFocus();
+                SetObjectProp(dialog, "SearchGrid", target);
                 GetPropValue(dialog, "Execute");
             }
     } catch (...) {
@@ -812,7 +828,8 @@ void TfrmBase::Locate() {
 }
 
 void TfrmBase::MenuItem11Click(TObject*) {
-    if (mnSearch) mnSearch->SetEnabled(IsInGrid(FocusedControl()));
+    // Enabled whenever a grid can be searched: a disabled item would swallow its Ctrl+F.
+    if (mnSearch) mnSearch->SetEnabled(SearchTarget() != nullptr);
 }
 
 void TfrmBase::FormCreate(TObject* sender) {

@@ -131,6 +131,7 @@ public:
 
     // Quick locate over the focused grid.
     void Locate();
+    TControl* SearchTarget() const;
 
     // Query by example (BaseCFQuery.cpp): the form's query window, made at the first use.
     TQBEForm* QueryForm();

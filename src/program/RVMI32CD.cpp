@@ -272,7 +272,7 @@ void TdmRVMI32::cdsMainTK010Validate(TField& sender) { ValidatePerson(sender, "T
 // --- time of day -------------------------------------------------------------------------------
 
 void TdmRVMI32::DateTimeFieldGetText(TField& sender, std::string& text, bool) {
-    text = sender.IsNull() ? std::string() : TimeOfDayText(sender.AsString());
+    text = sender.IsNull() ? std::string() : TimeOfDayText(sender.AsString(), TimeOfDayParts(sender.EditMask));
 }
 
 void TdmRVMI32::DateTimeSetText(TField& sender, const std::string& text) {

@@ -1,5 +1,6 @@
 #include "program/RunningVolume.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text/Format.h"
@@ -65,10 +66,20 @@ std::optional<std::string> ProposeRunningVolume(const RunningVolumeInput& input,
     return FloatToStr(days * rate);
 }
 
-std::string TimeOfDayText(const std::string& stored) {
+std::string TimeOfDayText(const std::string& stored, int parts) {
     if (stored.empty()) return {};
-    auto part = [&](std::size_t at, std::size_t n) { return at < stored.size() ? stored.substr(at, n) : std::string(); };
-    return part(0, 2) + ":" + part(2, 2) + ":" + part(4, 2) + ":" + part(6, 3);
+    std::string text;
+    for (int i = 0; i < std::clamp(parts, 1, 3); ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * 2;
+        text += (i ? ":" : "") + (at < stored.size() ? stored.substr(at, 2) : std::string());
+    }
+    return text;
+}
+
+int TimeOfDayParts(const std::string& editMask) {
+    const std::string mask = editMask.substr(0, editMask.find(';'));
+    if (mask.empty()) return 3;
+    return std::clamp(static_cast<int>(std::count(mask.begin(), mask.end(), ':')) + 1, 1, 3);
 }
 
 std::string TimeOfDayFromText(const std::string& typed, const std::string& millis) {

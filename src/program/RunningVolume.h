@@ -49,8 +49,11 @@ int RunningDays(const std::string& rule, const std::string& baseDate, const std:
 // The text to write into the running volume, or nullopt when the proposal leaves it alone.
 std::optional<std::string> ProposeRunningVolume(const RunningVolumeInput& input, IRunningVolumeSource& source);
 
-// "HH:MM:SS:ZZZ" of a stored time of day; "" for "".
-std::string TimeOfDayText(const std::string& stored);
+// A stored time of day ("HHMMSSZZZ") as shown: its first `parts` two-digit groups joined by
+// ":" ("HH:MM" or "HH:MM:SS"); the milliseconds are the clock's, never shown. "" for "".
+std::string TimeOfDayText(const std::string& stored, int parts = 3);
+// The number of two-digit groups an edit mask such as "99:99:99;1; " shows (3 without a mask).
+int TimeOfDayParts(const std::string& editMask);
 
 // The stored form of a typed time: the first three ":" parts as typed, then `millis` (the local
 // clock's, never the typed ones). "" when a part is an empty mask position ("  ") or negative.

@@ -159,16 +159,19 @@ TEST_P(DocumentCommandsTest, TheOptionsCommandAppliesWhatTheDialogAnswers) {
 TEST_P(DocumentCommandsTest, StatusPanelsHaveTheirWidthsAndTheSecondFollowsTheWindow) {
     struct Case {
         bool single;
-        std::vector<int> widths;  // panel 1 excepted
+        std::vector<int> widths;  // panel 0 (sized to the mode words) and panel 1 excepted
     };
     for (const Case& c : std::vector<Case>{{false, {40, 0, 60, 50, 60}}, {true, {45, 0, 65, 50, 50}}}) {
         TfrmSingle* f = c.single ? static_cast<TfrmSingle*>(OpenDocumentForm<TfrmTestSingle>())
                                  : static_cast<TfrmSingle*>(OpenDocumentForm());
         f->SetBounds(0, 0, 900, 500);
         QApplication::processEvents();
-        for (int i = 0; i < 5; ++i)
+        for (int i = 1; i < 5; ++i)
             EXPECT_EQ(f->Status->Panel(i)->Width(), i == 1 ? f->Width() - 290 : c.widths[static_cast<std::size_t>(i)])
                 << c.single << " panel " << i;
+        // The mode panel holds its word whole, and is no wider than a mode word needs.
+        EXPECT_GE(f->Status->Panel(0)->Width(), f->Status->PanelWidthFor(f->StatusText(0))) << c.single;
+        EXPECT_LE(f->Status->Panel(0)->Width(), f->Status->PanelWidthFor("Insert") + 40) << c.single;
         f->Close();
         QApplication::processEvents();
     }

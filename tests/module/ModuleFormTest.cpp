@@ -102,13 +102,13 @@ TEST_F(ModuleFormTest, TheControllerShowsTheBrowseWindowOverTheDemoDocuments) {
 // screen; each picture is kept under screenshots/.
 TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
     struct Case {
-        std::string ui, menu, documentName, typeTitle;
+        std::string ui, menu, documentName, typeTitle, approverName;
     };
     const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
     QDir().mkpath(dir);
-    for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量", "单别"},
-                                           {"950", "資料(&D)", "設備運行量", "單別"},
-                                           {"437", "&Data", "设备运行量", "Doc. type"}}) {
+    for (const Case& c : std::vector<Case>{{"936", "资料(&D)", "设备运行量", "单别", "系统管理员"},
+                                           {"950", "資料(&D)", "設備運行量", "單別", "系統管理員"},
+                                           {"437", "&Data", "设备运行量", "Doc. type", "系统管理员"}}) {
         SCOPED_TRACE(c.ui);
         UseUICodePage(c.ui);
         QWidget* window = Open();
@@ -127,6 +127,11 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
         for (int col = 0; col < grid->model()->columnCount(); ++col)
             named = named || grid->model()->index(0, col).data().toString().startsWith(QString::fromStdString(c.documentName));
         EXPECT_TRUE(named) << "no column starts with " << c.documentName;
+        // The approver's name (the first document is approved) converts like the other texts.
+        bool approver = false;
+        for (int col = 0; col < grid->model()->columnCount(); ++col)
+            approver = approver || grid->model()->index(0, col).data().toString().toStdString() == c.approverName;
+        EXPECT_TRUE(approver) << "no column shows " << c.approverName;
         // Column titles follow the module's language package on an English screen.
         bool titled = false;
         for (int col = 0; col < grid->model()->columnCount(); ++col)
@@ -146,13 +151,13 @@ TEST_F(ModuleFormTest, TheBrowseWindowShowsInEachScreenCodePage) {
 // text fits its width, and each picture is kept under screenshots/ (document-<code page>.png).
 TEST_F(ModuleFormTest, TheDocumentWindowShowsADocumentInEachScreenCodePage) {
     struct Case {
-        std::string ui, typeLabel, typeName;
+        std::string ui, typeLabel, typeName, approverName;
     };
     const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots");
     QDir().mkpath(dir);
-    for (const Case& c : std::vector<Case>{{"936", "单别", "设备运行量单"},
-                                           {"950", "單別", "設備運行量單"},
-                                           {"437", "Doc. type", "设备运行量单"}}) {
+    for (const Case& c : std::vector<Case>{{"936", "单别", "设备运行量单", "系统管理员"},
+                                           {"950", "單別", "設備運行量單", "系統管理員"},
+                                           {"437", "Doc. type", "设备运行量单", "系统管理员"}}) {
         SCOPED_TRACE(c.ui);
         UseUICodePage(c.ui);
         QWidget* window = Open();
@@ -169,11 +174,12 @@ TEST_F(ModuleFormTest, TheDocumentWindowShowsADocumentInEachScreenCodePage) {
             if (w->isVisible()) shown.push_back(w);
         // Ten edits with their labels and buttons, three names.
         EXPECT_GE(shown.size(), 26u);
-        bool labelled = false, named = false;
+        bool labelled = false, named = false, approver = false;
         for (QWidget* w : shown)
             if (auto* label = qobject_cast<QLabel*>(w)) {
                 labelled = labelled || label->text().toStdString() == c.typeLabel;
                 named = named || label->text().toStdString() == c.typeName;
+                approver = approver || label->text().toStdString() == c.approverName;
                 EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
                     << "cut: " << label->text().toStdString();
             }
@@ -185,6 +191,17 @@ TEST_F(ModuleFormTest, TheDocumentWindowShowsADocumentInEachScreenCodePage) {
         EXPECT_TRUE(stamped) << "no approval stamp";
         EXPECT_TRUE(labelled) << "no label " << c.typeLabel;
         EXPECT_TRUE(named) << "no name " << c.typeName;
+        // The status bar's panels show their texts whole, the mode word first ("Browse").
+        int panels = 0;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && label->frameShape() == QFrame::Panel && !label->text().isEmpty()) {
+                ++panels;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << "cut in the status bar: " << label->text().toStdString();
+            }
+        EXPECT_GE(panels, 3);
+        // The approver's name comes from the server's look-up, not a join: converted all the same.
+        EXPECT_TRUE(approver) << "no approver name " << c.approverName;
         for (std::size_t i = 0; i < shown.size(); ++i)
             for (std::size_t j = i + 1; j < shown.size(); ++j)
                 EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))

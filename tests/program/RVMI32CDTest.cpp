@@ -195,13 +195,13 @@ TEST_P(RVMI32CDTest, CutOffTimesAreTypedWithTheClocksMillisecondsAndShownWithCol
     TField& time = dm->cdsBody1->FieldByName("TL007C2");
     ASSERT_TRUE(EnterLine(dm, "TL007C2", "08:30:45:999"));
     EXPECT_EQ(Line(dm, "TL007C2"), "083045123");
-    EXPECT_EQ(time.DisplayText(), "08:30:45:123");
+    EXPECT_EQ(time.DisplayText(), "08:30:45");  // the stored milliseconds are not shown
     EXPECT_EQ(Line(dm, "TL007"), "20240115083045123");
     ASSERT_TRUE(EnterLine(dm, "TL007C2", "  :  :  "));
     EXPECT_EQ(Line(dm, "TL007C2"), "");
     EXPECT_EQ(Line(dm, "TL007"), "20240115083045123");  // one part empty: kept
     // The previous cut-off's time shows the same way; the audit dates keep their own display.
-    EXPECT_EQ(dm->cdsBody1->FieldByName("TL006C2").DisplayText(), "08:00:00:000");
+    EXPECT_EQ(dm->cdsBody1->FieldByName("TL006C2").DisplayText(), "08:00:00");
     EXPECT_NE(dm->cdsBody1->FieldByName("CREATE_DATE").DisplayText().find('/'), std::string::npos);
 
     // On the previous cut-off's day, the time may not go back; the same time of day is allowed.

@@ -84,11 +84,18 @@ TEST(RunningVolumeTest, DayNumbersAndTheNextDateDigits) {
 }
 
 TEST(RunningVolumeTest, CutOffTimesAreShownTypedAndChecked) {
+    // Shown as the field's mask shows it; the stored milliseconds never are.
     struct Shown {
         const char* stored;
+        const char* mask;
         const char* text;
-    } shown[] = {{"", ""}, {"083000123", "08:30:00:123"}, {"235959999", "23:59:59:999"}, {"0830", "08:30::"}};
-    for (const auto& s : shown) EXPECT_EQ(TimeOfDayText(s.stored), s.text) << s.stored;
+    } shown[] = {{"", "99:99:99;1; ", ""},
+                 {"080000000", "99:99:99;1; ", "08:00:00"},
+                 {"235959999", "99:99:99;1; ", "23:59:59"},
+                 {"083000123", "99:99;1; ", "08:30"},
+                 {"083000123", "", "08:30:00"},
+                 {"0830", "99:99:99;1; ", "08:30:"}};
+    for (const auto& s : shown) EXPECT_EQ(TimeOfDayText(s.stored, TimeOfDayParts(s.mask)), s.text) << s.stored << " " << s.mask;
 
     struct Typed {
         const char* typed;

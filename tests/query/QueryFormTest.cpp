@@ -334,6 +334,35 @@ TEST_P(QueryFormTest, QuickLocateFindsForwardBackwardWholeOrPartAndCase) {
     });
     SendKey(*f->gdHead, 'F', {ssCtrl});
     EXPECT_EQ(at(), "30000000002");
+
+    // Ctrl+F is the menu's: it opens the search on the grid wherever the focus is in the form.
+    struct Place {
+        const char* name;
+        TWinControl* control;
+    } places[] = {{"the grid", f->gdHead}, {"a header field", f->edTK009}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        ds.First();
+        f->Widget()->activateWindow();  // the search window had the activation
+        QApplication::processEvents();
+        p.control->SetFocus();
+        QApplication::processEvents();
+        bool opened = false;
+        dialogs.AnswerForm([&](TForm& form) {
+            auto& d = static_cast<TfrmSearchDlg&>(form);
+            opened = true;
+            for (std::size_t i = 0; i < d.FieldNames.size(); ++i)
+                if (d.FieldNames[i] == "TK009") d.cbbFields->SetItemIndex(static_cast<int>(i));
+            d.rbBeginning->SetChecked(true);
+            d.cbbText->SetFocus();
+            SendChars(*d.cbbText, "IT'S");
+            SendKey(*d.cbbText, VK_RETURN);
+            SendKey(*d.cbbText, VK_ESCAPE);
+        });
+        SendKey(*p.control, 'F', {ssCtrl});
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(at(), "30000000003");
+    }
 }
 
 TEST_P(QueryFormTest, DrawsTheQueryWindowsInEachCodePage) {

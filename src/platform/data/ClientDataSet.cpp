@@ -104,7 +104,9 @@ void TClientDataSet::InternalClose() {
     pos_ = -1;
     editBuf_.clear();
     editing_ = false;
-    // As the class library: closing lets go of the records; reopening fetches them anew.
+    // As the class library: closing lets go of the records; reopening fetches them anew, and
+    // a save whose outcome was unknown is read back rather than repeated.
+    applyRequest_.clear();
     store_.reset();
     level_ = nullptr;
 }

@@ -67,8 +67,13 @@ public:
     void FetchAll();
     Variant DataRequest(const Variant& data);
     // Sends the delta; returns the number of errors. Records the server took leave the change
-    // log; each error goes to OnReconcileError of the data set that shows the record.
+    // log; each error goes to OnReconcileError of the data set that shows the record. Each
+    // change log goes out under a request id of its own; when a call fails without an answer
+    // (the save may or may not have committed) the id stays for the next attempt, so a server
+    // that remembers ids never applies it twice.
     int ApplyUpdates(int maxErrors);
+    // The id of a save whose outcome is unknown; empty when the last save was answered.
+    const std::string& PendingRequestId() const { return applyRequest_; }
     TReconcileErrorEvent OnReconcileError;
     TRemoteEvent BeforeGetRecords, AfterGetRecords, BeforeApplyUpdates, AfterApplyUpdates;
 
@@ -210,6 +215,7 @@ private:
     std::shared_ptr<TProvider> provider_;
     DispatchPtr remoteServer_;
     Variant ownerData_;
+    std::string applyRequest_;
     TDataSetField* dataSetField_ = nullptr;
     bool cloned_ = false;
     bool logChanges_ = true;

@@ -1,6 +1,8 @@
 // TClientDataSet: packets, providers, the change log and the reconcile flow.
 
+#include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 
 #include "platform/data/ClientDataSet.h"
@@ -182,6 +184,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 }
 
 void TClientDataSet::CancelUpdates() {
+    applyRequest_.clear();
     Cancel();
     if (table_) table_->CancelUpdates();
 }
@@ -301,6 +304,18 @@ void MergeApplied(DataStore& store, const TFieldDefs& defs, TClientDataSet& root
     }
 }
 
+// 128 random bits as hex: ids of different saves never meet.
+std::string NewRequestId() {
+    static thread_local std::random_device device;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+        id += part;
+    }
+    return id;
+}
+
 }  // namespace
 
 int TClientDataSet::ApplyUpdates(int maxErrors) {
@@ -315,7 +330,10 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     Variant ownerData = ownerData_;
     if (BeforeApplyUpdates) BeforeApplyUpdates(*this, ownerData);
     int errorCount = 0;
-    const std::string answer = provider->ApplyUpdates(delta, maxErrors, errorCount, ownerData);
+    if (applyRequest_.empty()) applyRequest_ = NewRequestId();
+    // A call that raises leaves the id for the next attempt of this change log.
+    const std::string answer = provider->ApplyRequest(applyRequest_, delta, maxErrors, errorCount, ownerData);
+    applyRequest_.clear();
     ownerData_ = ownerData;
     if (AfterApplyUpdates) AfterApplyUpdates(*this, ownerData_);
 

@@ -118,6 +118,9 @@ public:
 
     TFieldGetTextEvent OnGetText;
     TFieldSetTextEvent OnSetText;
+    // The text handlers only convert code pages: the text has the stored value's length in
+    // bytes, so an editor stops typing at Size (a formatting handler's text is longer).
+    bool TextHasStoredLength = false;
     TFieldNotifyEvent OnValidate;
     TFieldNotifyEvent OnChange;
 

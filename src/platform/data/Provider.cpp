@@ -23,7 +23,13 @@ std::string TRemoteProvider::GetRecords(int count, int& recsOut, int options, co
 }
 
 std::string TRemoteProvider::ApplyUpdates(std::string_view delta, int maxErrors, int& errorCount, Variant& ownerData) {
+    return ApplyRequest({}, delta, maxErrors, errorCount, ownerData);
+}
+
+std::string TRemoteProvider::ApplyRequest(const std::string& requestId, std::string_view delta, int maxErrors,
+                                          int& errorCount, Variant& ownerData) {
     std::vector<Variant> args{Variant(name_), Variant::FromBytes(delta), Variant(maxErrors), Variant(0), ownerData};
+    if (!requestId.empty()) args.push_back(Variant(requestId));
     Variant result = server_->Invoke("AS_ApplyUpdates", InvokeKind::Method, args);
     errorCount = args[3].IsBlank() ? 0 : args[3].AsInteger();
     ownerData = args[4];
@@ -84,7 +90,8 @@ bool TProviderRegistry::Dispatch(std::string_view name, std::vector<Variant>& ar
         NeedArgs(args, 5, name);
         TProvider& p = Need(*this, args[0]);
         int errorCount = 0;
-        std::string errors = p.ApplyUpdates(PacketBytes(args[1]), args[2].AsInteger(), errorCount, args[4]);
+        const std::string request = args.size() > 5 && !args[5].IsBlank() ? VarToStr(args[5]) : std::string();
+        std::string errors = p.ApplyRequest(request, PacketBytes(args[1]), args[2].AsInteger(), errorCount, args[4]);
         args[3] = Variant(errorCount);
         result = Variant::FromBytes(errors);
         return true;

@@ -8,8 +8,10 @@
 //
 //   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText, Params, out OwnerData)
 //       -> data packet. Count -1 all remaining, 0 metadata only; Options grReset starts over.
-//   AS_ApplyUpdates(ProviderName, Delta, MaxErrors, out ErrorCount, out OwnerData)
+//   AS_ApplyUpdates(ProviderName, Delta, MaxErrors, out ErrorCount, out OwnerData[, RequestId])
 //       -> error packet. MaxErrors -1 allows any number; more errors than allowed roll back.
+//       RequestId, when given, names this change log: a provider that remembers applied
+//       requests answers a repeat of a committed one with its first answer (ApplyRequest).
 //   AS_DataRequest(ProviderName, Data) -> anything the provider answers (the forms send the
 //       pair [condition, order] before reopening).
 //   AS_GetProviderNames() -> array of names.
@@ -34,6 +36,14 @@ public:
     virtual std::string GetRecords(int count, int& recsOut, int options, const std::string& commandText,
                                    const Variant& params, Variant& ownerData) = 0;
     virtual std::string ApplyUpdates(std::string_view delta, int maxErrors, int& errorCount, Variant& ownerData) = 0;
+    // ApplyUpdates of a change log the client named: a provider that writes documents keeps the
+    // id with the committed save and answers a repeat with the first answer. Providers without
+    // such a memory apply it as it comes.
+    virtual std::string ApplyRequest(const std::string& requestId, std::string_view delta, int maxErrors,
+                                     int& errorCount, Variant& ownerData) {
+        (void)requestId;
+        return ApplyUpdates(delta, maxErrors, errorCount, ownerData);
+    }
     virtual Variant DataRequest(const Variant& data);
 };
 
@@ -44,6 +54,9 @@ public:
     std::string GetRecords(int count, int& recsOut, int options, const std::string& commandText,
                            const Variant& params, Variant& ownerData) override;
     std::string ApplyUpdates(std::string_view delta, int maxErrors, int& errorCount, Variant& ownerData) override;
+    // Sends the id with the change log, so that the call may be repeated after a lost answer.
+    std::string ApplyRequest(const std::string& requestId, std::string_view delta, int maxErrors, int& errorCount,
+                             Variant& ownerData) override;
     Variant DataRequest(const Variant& data) override;
 
 private:

@@ -49,9 +49,11 @@ void TDBEdit::DataChange() {
     std::string text;
     if (f) {
         text = focused_ && link_.CanModify() ? f->Text() : f->DisplayText();
-        // The size bounds the stored value; a field with its own text handler shows a text of
-        // another length (a date with separators), which the handler turns back on writing.
-        if (f->DataType() == ftString || f->DataType() == ftFixedChar) SetMaxLength(f->OnGetText ? 0 : f->Size());
+        // The size bounds the typed bytes (a two-byte character counts 2); a field with a
+        // formatting text handler shows a text of another length (a date with separators),
+        // which the handler turns back on writing.
+        if (f->DataType() == ftString || f->DataType() == ftFixedChar)
+            SetMaxLength(f->OnGetText && !f->TextHasStoredLength ? 0 : f->Size());
     }
     showing_ = true;
     try {

@@ -567,7 +567,9 @@ TwwDBGrid::TwwDBGrid(TComponent* owner)
     frozen_->setHorizontalHeader(new TGridHeader(*this, Qt::Horizontal, frozen_));
     frozen_->setModel(model_);
     frozen_->setSelectionModel(view_->selectionModel());
-    frozen_->setItemDelegate(view_->itemDelegate());
+    // A delegate of its own: a delegate's closeEditor reaches every view it serves, and the
+    // view that did not open the editor would refuse it.
+    frozen_->setItemDelegate(new TGridDelegate(*this, frozen_));
     frozen_->setSelectionMode(QAbstractItemView::NoSelection);
     frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     frozen_->setFocusPolicy(Qt::NoFocus);

@@ -13,9 +13,18 @@
 // is used (environment TV_SESSION_USER and TV_SESSION_TOKEN, which the host sets after its own
 // login), so a module never needs the user's password. Errors of the server arrive as
 // EOleException with the server's message; an unreachable server as EOleSysError.
+//
+// A socket connection outlives its socket: AppServer is one object for the connection's life.
+// When the socket is gone, or the host has logged in again since (its session token changed),
+// the next call opens a new socket first and makes the session calls again (SetSessionCalls:
+// the last call of each, e.g. Connect and the providers' conditions), so the windows go on
+// over the new login. A host now logged in as another user is refused: the window's data stays
+// with its own user. A call whose answer was lost is repeated only when it is a save that
+// carries a request id (AS_ApplyUpdates' sixth argument), which the server answers once.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/component/Component.h"
 #include "platform/variant/Variant.h"
@@ -23,6 +32,7 @@
 namespace tv {
 
 class RemoteChannel;
+struct ServerLink;
 
 class TSocketConnection : public TComponent {
 public:
@@ -67,6 +77,13 @@ public:
     Variant AppServer() const { return appServer_; }
     // Hands a server object created on the local machine to the connection; no socket opens.
     void SetServerObject(DispatchPtr server);
+    // Calls that set up the server object's state, remembered (the last of each name, of each
+    // provider for AS_ calls) and made again, in order, on a new socket. The first name starts
+    // the state over (Connect): calls recorded before it are forgotten, and a new socket whose
+    // repeat of it answers a number other than 0 is refused.
+    void SetSessionCalls(std::vector<std::string> names);
+    // New sockets opened for this connection since it connected.
+    int Reconnections() const;
 
     void Loaded() override;
 
@@ -78,7 +95,8 @@ private:
     bool tls_ = false;
     int timeoutMs_ = 600000;
     bool connectWhenLoaded_ = false;
-    std::shared_ptr<RemoteChannel> channel_;
+    std::vector<std::string> sessionCalls_;
+    std::shared_ptr<ServerLink> link_;
     Variant appServer_;
 };
 

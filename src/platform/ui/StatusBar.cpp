@@ -1,5 +1,7 @@
 #include "platform/ui/StatusBar.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include "platform/component/ClassBuilder.h"
@@ -68,6 +70,13 @@ void TStatusBar::SetSimpleText(const std::string& v) {
 }
 
 QString TStatusBar::PanelText(int index) const { return Decode(Panel(index)->Text()); }
+
+int TStatusBar::PanelWidthFor(const std::string& text) const {
+    QWidget* w = Widget();
+    const QFontMetrics metrics = w ? w->fontMetrics() : QFontMetrics(QApplication::font());
+    // The sunken panel frame and a little air on each side.
+    return metrics.horizontalAdvance(Decode(text)) + 12;
+}
 
 void TStatusBar::UpdateTexts() { Rebuild(); }
 

@@ -44,6 +44,8 @@ public:
     void SetSimpleText(const std::string& v);
     // The text a panel shows, as decoded for display.
     QString PanelText(int index) const;
+    // The width a panel needs to show `text` whole in the bar's font, frame included.
+    int PanelWidthFor(const std::string& text) const;
 
 protected:
     void UpdateTexts() override;

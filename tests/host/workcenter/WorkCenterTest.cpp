@@ -10,11 +10,14 @@
 #include <fstream>
 
 #include "MessageCentre.h"
+#include "MessageCentreCF.h"
 #include "platform/automation/AutoObject.h"
 #include "RightsMask.h"
 #include "WorkCenter.h"
 #include "WorkRunners.h"
 #include "module/DLLBaseCtrller.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/SendInput.h"
 
 namespace tv::test {
 namespace {
@@ -334,6 +337,54 @@ TEST_F(WorkCenterTest, ExecWorkStartsProgramsRunnersAndTheMessageCentre) {
     EXPECT_EQ(wc_->OpenProgram("TMCI05"), raStarted);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(wc_->MessageCentre().Messages().size(), 1u);
+}
+
+// Enter on a message in the message centre opens its program on the linked document: the
+// key values become the program's pass condition on its document table, quoted; a link that
+// names another company or a key of another shape opens nothing and says why.
+TEST_F(WorkCenterTest, TheMessageCentreOpensTheProgramOnTheLinkedDocument) {
+    programs_[0].documentTable = "EQTTK";
+    programs_[0].keyColumns = {"TK001", "TK002"};
+    wc_ = std::make_unique<TWorkCenter>(TSessionInfo{"clerk", "DEMO", "DEMO", 936}, Variant(), programs_);
+    wc_->SetModuleDir(dir_.string());
+    wc_->HostExtra = Variant("close=free");
+    wc_->OnError = [this](const std::string& text) { errors_.push_back(text); };
+    wc_->OnWindowClosed = [this](const std::string& program, int code, const Variant& value) {
+        closed_.push_back({program, code, value});
+    };
+    struct Case {
+        std::string company, key;
+        std::string condition;  // empty: nothing opens
+    } cases[] = {
+        {"DEMO", "R503||20240101001", "EQTTK.TK001 = 'R503' AND EQTTK.TK002 = '20240101001'"},
+        {"demo", "R5'3||1' OR '1'='1", "EQTTK.TK001 = 'R5''3' AND EQTTK.TK002 = '1'' OR ''1''=''1'"},
+        {"DEMO", "R503", ""},
+        {"DEMO", "R503||1||2", ""},
+        {"OTHER", "R503||20240101001", ""},
+    };
+    auto* centre = Construct<TfrmMessageCentre>(nullptr);
+    centre->OnOpenProgram = [this](const TCentreMessage& m) { wc_->OpenLinkedDocument(m); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.company + " " + c.key);
+        closed_.clear();
+        errors_.clear();
+        wc_->MessageCentre().Add("admin", "<A href=\"ardx://Tarvo/" + c.company + "/RVMI32/query/" + c.key + "\">RVMI32</A>");
+        centre->ShowMessages(wc_->MessageCentre());
+        centre->Show();
+        SendKey(*centre->lvMessages, VK_RETURN);  // the newest message is the current one
+        Settle();
+        if (c.condition.empty()) {
+            EXPECT_EQ(wc_->OpenWindowCount(), 0u);
+            EXPECT_EQ(errors_.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(wc_->OpenWindowCount(), 1u) << (errors_.empty() ? "" : errors_[0]);
+        wc_->CloseAll();
+        Settle();
+        ASSERT_EQ(closed_.size(), 1u);
+        EXPECT_EQ(closed_[0].value[2].AsString(), c.condition);
+    }
+    Free(centre);
 }
 
 TEST_F(WorkCenterTest, ARegisteredRunnerTakesItsProgramBeforeAnyModule) {

@@ -334,7 +334,7 @@ def printed_text(user, installation):
     return r.stdout
 
 
-def enter_document(user, installation, window_name, equipment, volumes):
+def enter_document(user, installation, window_name, equipment, volumes, remark=REMARK):
     """F5, the header by keys and look-ups, the lines by Enter from cell to cell, F12."""
     user.focus(window_name)
     user.press("F5")
@@ -343,7 +343,7 @@ def enter_document(user, installation, window_name, equipment, volumes):
     user.press("ctrl+a")
     user.type_text("20240520")
     user.press("Return", "Return")
-    user.type_text(REMARK)
+    user.type_text(remark)
     user.press("Return")  # the remark is the last header field: into the lines
     for line, (code, volume) in enumerate(zip(equipment, volumes)):
         look_up(user, window_name, code)
@@ -358,7 +358,9 @@ def enter_document(user, installation, window_name, equipment, volumes):
     user.press("F12")
     rows = []
     wait_for(lambda: rows.extend(installation.query(
-        "SELECT TK001, TK002 FROM EQTTK WHERE TK009 = '%s'" % REMARK)) or rows, 30, "the saved document")
+        "SELECT TK001, TK002 FROM EQTTK WHERE TK009 = '%s'" % remark)) or rows, 30, "the saved document")
+    if len(rows) != 1:
+        raise Failure("the document was saved %d times" % len(rows))
     doc_type, number = rows[0]
     lines = installation.query("SELECT TL004, TL008 FROM EQTTL WHERE TL001 = '%s' AND TL002 = '%s' ORDER BY TL003"
                                % (doc_type, number))
@@ -430,6 +432,16 @@ def scenario(user, installation):
         user.log_in_again(installation.passwords["admin"])
         user.wait_no_window("^" + LOGIN_TITLE + "$")
         time.sleep(2)  # a heartbeat or two on the new connection
+        user.expect_only("^" + MAIN_TITLE + "$", window_name)
+        # The window goes on over the new login: a document typed in it now is saved with F12
+        # (once: enter_document finds exactly one) and is the one printed below.
+        # Other equipment: the first document's lines are not approved yet, which holds theirs.
+        equipment, volumes = ["EQ-003", "EQ-006"], ["30", "40"]
+        number = enter_document(user, installation, window_name, equipment, volumes, REMARK + " after login")
+        time.sleep(1)
+        user.focus(window_name)
+        user.press("Escape")
+        time.sleep(1)
         user.expect_only("^" + MAIN_TITLE + "$", window_name)
     # Esc closes the window; the shell stays.
     user.focus(window_name)

@@ -11,6 +11,7 @@
 #include "platform/dbctrls/DBEdit.h"
 #include "platform/dbctrls/DBMemo.h"
 #include "platform/dbctrls/DBRadioGroup.h"
+#include "platform/text/CodePage.h"
 #include "platform/dbctrls/DBText.h"
 #include "platform/dbctrls/DbCtrlClasses.h"
 #include "platform/dbctrls/wwDBComboBox.h"
@@ -363,6 +364,36 @@ TEST_F(FieldDataLinkTest, FieldSizeLimitsTheStoredTextNotTheShownText) {
     EXPECT_EQ(date->Text(), "2024/02");
     SendChars(*name, "ABCDEFGHIJKL");
     EXPECT_EQ(name->Text().size(), 10u) << name->Text();
+}
+
+// A text field whose handler converts code pages only stops typing at its size in bytes,
+// a two-byte character counting 2 and never split; a formatting handler's text is not bound.
+TEST_F(FieldDataLinkTest, TypingStopsAtTheFieldsSizeInBytes) {
+    TField& name = cds.FieldByName("NAME");  // 10 bytes
+    name.OnGetText = [](TField& f, std::string& text, bool) { text = f.AsString(); };
+    name.OnSetText = [](TField& f, const std::string& text) { f.SetAsString(text); };
+    auto* edit = Add<TDBEdit>("edName", "NAME", 40);
+    edit->Font()->SetCharset(134);  // a GB screen's font: the text's two-byte characters
+    ShowForm();
+    struct Case {
+        bool storedLength;
+        std::string typed, kept;  // GB bytes
+    } cases[] = {
+        {true, "ABCDEFGHIJKL", "ABCDEFGHIJ"},
+        {true, FromUtf8("设备运行量单据", CP_GB), FromUtf8("设备运行量", CP_GB)},
+        {true, "A" + FromUtf8("设备运行量单", CP_GB), "A" + FromUtf8("设备运行", CP_GB)},  // 9 bytes: the next does not fit
+        {false, "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.typed, CP_GB));
+        name.TextHasStoredLength = c.storedLength;
+        cds.Edit();
+        name.SetAsString("");
+        edit->SetFocus();
+        SendChars(*edit, c.typed);
+        EXPECT_EQ(edit->Text(), c.kept);
+        cds.Cancel();
+    }
 }
 
 // Freeing a form whose focused edit has data-aware siblings: the focus that Qt hands on while

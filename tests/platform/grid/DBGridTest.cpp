@@ -211,6 +211,31 @@ TEST_F(DBGridTest, TypingEditsTheCellAndLeavingTheRecordPostsIt) {
     EXPECT_EQ(Value("NAME", 2), "name2");
 }
 
+// Each key that ends an edit closes the editor in the view that opened it, never in the fixed
+// columns' view beside it (which would warn of an editor that is not its own).
+TEST_F(DBGridTest, EndingAnEditClosesTheEditorOnlyInItsOwnView) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings.push_back(text.toStdString());
+    });
+    for (int fixed : {0, 1}) {
+        grid->SetFixedCols(fixed);
+        for (Word key : {VK_RETURN, VK_TAB, VK_DOWN, VK_ESCAPE}) {
+            SCOPED_TRACE(std::to_string(fixed) + " fixed, key " + std::to_string(key));
+            cds.First();
+            grid->SetSelectedField(cds.FindField("NAME"));
+            SendChars(*grid, "k");
+            ASSERT_TRUE(grid->EditorMode());
+            SendKey(*grid, key);
+            EXPECT_FALSE(grid->EditorMode());
+            if (cds.State() != dsBrowse) cds.Cancel();
+        }
+    }
+    qInstallMessageHandler(previous);
+    for (const std::string& w : warnings) EXPECT_EQ(w.find("closeEditor"), std::string::npos) << w;
+}
+
 TEST_F(DBGridTest, ARefusedValueKeepsTheEditorOpenWithTheTypedText) {
     cds.FieldByName("NAME").OnValidate = [](TField& f) {
         if (f.AsString() == "bad") throw EAbort("");

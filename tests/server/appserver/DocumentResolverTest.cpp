@@ -155,6 +155,93 @@ TEST_P(DocumentResolverTest, TheServerNumbersNewDocumentsAndSkipsANumberTakenMea
     EXPECT_EQ(One(*db, "SELECT COUNT(*) FROM $$EQTTL WHERE TL001 LIKE '~%' OR TL002 LIKE '~%'"), "0");
 }
 
+// A save the client repeats because its answer was lost: the request id it carries makes the
+// server answer as the first time instead of entering the document twice.
+TEST_P(DocumentResolverTest, ARepeatedSaveRequestIsAnsweredOnceAndNeverAppliedTwice) {
+    // Passes calls on to the server and keeps the arguments of the last save as they were sent.
+    class Keeper : public IDispatch {
+    public:
+        explicit Keeper(Variant target) : target_(std::move(target)) {}
+        Variant Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) override {
+            if (SameText(name, "AS_ApplyUpdates")) save = args;
+            return target_.AsDispatch()->Invoke(name, kind, args);
+        }
+        std::vector<Variant> save;
+
+    private:
+        Variant target_;
+    };
+    const char* documents = "SELECT COUNT(*) FROM $$EQTTK WHERE TK001 = 'R501' AND TK003 = '20240115'";
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<Variant>&, const std::vector<Variant>& other)> change;  // the repeat's arguments
+        bool refused;
+        int documents;  // after the repeat
+    } cases[] = {
+        {"the same request again", [](auto&, auto&) {}, false, 1},
+        {"the same request on a new server object", [](auto&, auto&) {}, false, 1},
+        {"the same id with another change log", [](auto& a, auto& other) { a[1] = other[1]; }, true, 1},
+        {"an id that is no id", [](auto& a, auto&) { a[5] = Variant("1' OR '1'='1"); }, true, 1},
+        {"no id: applied again", [](auto& a, auto&) { a.resize(5); }, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant server = Server();
+        server.Call("SetIsSeq", {Variant(true)});
+        auto keeper = std::make_shared<Keeper>(server);
+        auto d = Open(Variant(DispatchPtr(keeper)), "1=2");
+        AddDocument(*d, "R501", "20240115001", {{"0001", 5}, {"0002", 6}});
+        ASSERT_EQ(Apply(*d).errors, 0);
+        const std::vector<Variant> first = keeper->save;
+        ASSERT_EQ(first.size(), 6u) << "a save carries its request id";
+        EXPECT_TRUE(d->main.PendingRequestId().empty());
+        // The change log of another document (its own type, saved on its own), for the case
+        // that swaps it in.
+        auto other = Open(Variant(DispatchPtr(keeper)), "1=2");
+        AddDocument(*other, "R502", "20240115777", {{"0001", 9}});
+        ASSERT_EQ(Apply(*other).errors, 0);
+        const std::vector<Variant> otherSave = keeper->save;
+
+        Variant again = std::string(c.name).find("new server") != std::string::npos ? Server() : server;
+        again.Call("SetIsSeq", {Variant(true)});
+        std::vector<Variant> args = first;
+        c.change(args, otherSave);
+        bool refused = false;
+        try {
+            again.AsDispatch()->Invoke("AS_ApplyUpdates", InvokeKind::Method, args);
+        } catch (const EOleException&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.refused);
+        if (!refused) {
+            EXPECT_EQ(args[3].AsInteger(), 0);
+            // A repeat answers the number the first save gave; a fresh save takes the next one.
+            EXPECT_EQ(again.Call("WhatIs", {Variant("SEQNO")}).AsString(),
+                      c.documents == 1 ? "20240115001" : "20240115002");
+        }
+        EXPECT_EQ(Count(documents), c.documents);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR WHERE AR001 = 'admin'"), 2);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A save the server refused left nothing behind, so its repeat is judged afresh.
+TEST_P(DocumentResolverTest, ARefusedSaveIsNotRememberedAsApplied) {
+    Variant server = Server();
+    auto d = Open(server, "1=2");
+    AddDocument(*d, "R501", "20240112001", {{"0001", 5}});  // a number that is taken, no numbering
+    ASSERT_EQ(Apply(*d).errors, 1);
+    EXPECT_TRUE(d->main.PendingRequestId().empty()) << "an answered save keeps no id";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR"), 0);
+    d->main.Edit();
+    d->main.FieldByName("TK002").SetAsString("20240112099");
+    d->main.Post();
+    EXPECT_EQ(Apply(*d).errors, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK001 = 'R501' AND TK002 = '20240112099'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR"), 1);
+}
+
 TEST_P(DocumentResolverTest, ATakenNumberIsAKeyViolationWhenTheServerDoesNotNumber) {
     struct Case {
         const char* type;

@@ -3,7 +3,10 @@
 // at once, and sessions that name another user than their own. What the clients were told must
 // match what the database holds. Item documents come only from the session's company.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,13 +14,16 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "../StorageBackends.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/ReconcileError.h"
+#include "platform/net/Frame.h"
 #include "platform/net/RemoteChannel.h"
+#include "platform/net/SocketConnection.h"
 #include "platform/text/Strings.h"
 #include "schema/DemoData.h"
 #include "services/AuthService.h"
@@ -27,6 +33,124 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr const char* kPassword = "fault-test-password";
+
+// Stands between clients and the daemon and passes frames on, except that it can drop the
+// daemon's answer to the next save and cut that connection (the save committed, the client
+// never heard), and can refuse new connections for a while (the server out of reach).
+class AnswerCutter {
+public:
+    explicit AnswerCutter(int upstream) : upstream_(upstream) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 16);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] { Accept(); });
+    }
+    ~AnswerCutter() {
+        stopping_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (auto& [client, server] : pairs_) {
+            shutdown(client, SHUT_RDWR);
+            shutdown(server, SHUT_RDWR);
+        }
+        for (auto& t : pumps_) t.join();
+    }
+    int Port() const { return port_; }
+    void SetUpstream(int port) { upstream_ = port; }
+    void CutNextSaveAnswer() { armed_ = true; }
+    void SetReachable(bool on) { reachable_ = on; }
+    int Cuts() const { return cuts_; }
+
+private:
+    static bool ReadAll(int fd, std::string& out, std::size_t n) {
+        out.resize(n);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = recv(fd, out.data() + got, n - got, 0);
+            if (r <= 0) return false;
+            got += static_cast<std::size_t>(r);
+        }
+        return true;
+    }
+    static bool ReadFrame(int fd, FrameHeader& h, std::string& frame) {
+        std::string header, payload;
+        if (!ReadAll(fd, header, kFrameHeaderSize)) return false;
+        h = DecodeFrameHeader(header, FrameLimits{256u << 20, {}});
+        if (!ReadAll(fd, payload, h.length)) return false;
+        frame = header + payload;
+        return true;
+    }
+    static void Cut(int a, int b) {
+        shutdown(a, SHUT_RDWR);
+        shutdown(b, SHUT_RDWR);
+    }
+    void Accept() {
+        while (!stopping_) {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            if (!reachable_) {
+                close(client);
+                continue;
+            }
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<std::uint16_t>(upstream_.load()));
+            if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(client);
+                close(server);
+                continue;
+            }
+            auto save = std::make_shared<std::atomic<std::uint32_t>>(0);  // call id of a save to cut
+            std::lock_guard lock(mutex_);
+            pairs_.emplace_back(client, server);
+            pumps_.emplace_back([this, client, server, save] {
+                FrameHeader h;
+                std::string frame;
+                while (ReadFrame(client, h, frame)) {
+                    if (h.type == FrameType::Call && armed_ && frame.find("AS_ApplyUpdates") != std::string::npos) {
+                        armed_ = false;
+                        *save = h.callId;
+                    }
+                    if (send(server, frame.data(), frame.size(), MSG_NOSIGNAL) < 0) break;
+                }
+                Cut(client, server);
+            });
+            pumps_.emplace_back([this, client, server, save] {
+                FrameHeader h;
+                std::string frame;
+                while (ReadFrame(server, h, frame)) {
+                    if (*save != 0 && h.callId == *save) {
+                        ++cuts_;
+                        break;  // the save went through; its answer never arrives
+                    }
+                    if (send(client, frame.data(), frame.size(), MSG_NOSIGNAL) < 0) break;
+                }
+                Cut(client, server);
+            });
+        }
+    }
+
+    std::atomic<int> upstream_;
+    int listener_ = -1, port_ = 0;
+    std::atomic<bool> stopping_{false}, armed_{false}, reachable_{true};
+    std::atomic<int> cuts_{0};
+    std::mutex mutex_;
+    std::vector<std::pair<int, int>> pairs_;
+    std::vector<std::thread> pumps_;
+    std::thread acceptor_;
+};
 
 class RemoteFaultTest : public test::StorageTestBase {
 protected:
@@ -468,6 +592,131 @@ TEST_P(RemoteFaultTest, DaemonKilledDuringABatchApprovalLeavesEachDocumentWholeO
     EXPECT_GE(approved, answered.load());
     EXPECT_LE(approved, answered.load() + 1);
     EXPECT_LT(approved, kDocuments);
+}
+
+// The connection drops after the daemon committed a save and before its answer arrived: the
+// save goes out again over a new socket under the same request id, and the document is there
+// once. When the server cannot be reached at once the save fails, keeps its id, and the
+// user's next save gets the first answer.
+TEST_P(RemoteFaultTest, ASaveWhoseAnswerIsLostIsRepeatedAndAppliedOnce) {
+    StartDaemon();
+    AnswerCutter cutter(port_);
+    TSocketConnection connection(nullptr);
+    connection.SetAddress("127.0.0.1");
+    connection.SetPort(cutter.Port());
+    connection.SetServerName("HubSrv1.Class1");
+    connection.SetUserName("admin");
+    connection.SetPassword(kPassword);
+    connection.SetSessionCalls({"Connect", "SetIsSeq", "AS_DataRequest"});
+    connection.SetConnected(true);
+    Variant server = connection.AppServer();
+    ASSERT_EQ(server.Call("Connect", {Variant::ArrayOf({Variant("RVMI32"), Variant("admin"), Variant("DEMO"),
+                                                        Variant("DEMO"), Variant(true), Variant(false)})})
+                  .AsInteger(),
+              0);
+    auto doc = Open(server, "1=2");
+
+    // Repeated at once over a new socket.
+    Add(*doc, "L1", 3);
+    cutter.CutNextSaveAnswer();
+    EXPECT_EQ(doc->main.ApplyUpdates(0), 0);
+    EXPECT_EQ(cutter.Cuts(), 1);
+    EXPECT_EQ(connection.Reconnections(), 1);
+    EXPECT_EQ(Headers("L1"), 1);
+    EXPECT_EQ(Lines("L1"), 3);
+    EXPECT_EQ(doc->main.ChangeCount(), 0);
+    EXPECT_TRUE(doc->main.PendingRequestId().empty());
+
+    // Out of reach for a while: the user is told, the change log and its id stay.
+    Add(*doc, "L2", 2);
+    cutter.CutNextSaveAnswer();
+    cutter.SetReachable(false);
+    EXPECT_THROW(doc->main.ApplyUpdates(0), EOleSysError);
+    EXPECT_EQ(cutter.Cuts(), 2);
+    EXPECT_EQ(Headers("L2"), 1) << "the save committed before its answer was lost";
+    EXPECT_GT(doc->main.ChangeCount(), 0);
+    const std::string pending = doc->main.PendingRequestId();
+    EXPECT_FALSE(pending.empty());
+    cutter.SetReachable(true);
+    EXPECT_EQ(doc->main.ApplyUpdates(0), 0);
+    EXPECT_EQ(Headers("L2"), 1);
+    EXPECT_EQ(Lines("L2"), 2);
+    EXPECT_EQ(doc->main.ChangeCount(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM $$ADMAR WHERE AR002 = ?", {pending}), 1);
+
+    // The session calls went again on each new socket: the document list is the form's.
+    Add(*doc, "L3", 1);
+    EXPECT_EQ(doc->main.ApplyUpdates(0), 0);
+    EXPECT_EQ(Headers("L3"), 1);
+}
+
+// The daemon restarts; the host logs in again and its new session reaches the module's
+// connection, which goes on over a new socket with the window's own state. A host now logged
+// in as somebody else does not get the window's connection.
+TEST_P(RemoteFaultTest, AfterTheHostLogsInAgainTheModulesConnectionGoesOnWithItsOwnUserOnly) {
+    StartDaemon();
+    AnswerCutter cutter(port_);
+    auto hostLogin = [&](const std::string& user) {
+        Session(user, "HubSrv1.Class1");
+        setenv("TV_SESSION_USER", user.c_str(), 1);
+        setenv("TV_SESSION_TOKEN", channels_.back()->SessionToken().c_str(), 1);
+    };
+    struct Unset {
+        ~Unset() {
+            unsetenv("TV_SESSION_USER");
+            unsetenv("TV_SESSION_TOKEN");
+        }
+    } unset;
+    const int ownPort = port_;
+    port_ = cutter.Port();  // the host and the module reach the daemon through the cutter
+    hostLogin("admin");
+    TSocketConnection connection(nullptr);
+    connection.SetAddress("127.0.0.1");
+    connection.SetPort(cutter.Port());
+    connection.SetServerName("HubSrv1.Class1");
+    connection.SetSessionCalls({"Connect", "SetIsSeq", "AS_DataRequest"});
+    connection.SetConnected(true);
+    Variant server = connection.AppServer();
+    ASSERT_EQ(server.Call("Connect", {Variant::ArrayOf({Variant("RVMI32"), Variant("admin"), Variant("DEMO"),
+                                                        Variant("DEMO"), Variant(true), Variant(false)})})
+                  .AsInteger(),
+              0);
+    auto doc = Open(server, "EQTTK.TK001 = 'R502'");
+    Add(*doc, "M1", 2);  // typed before the daemon went away
+
+    port_ = ownPort;
+    StopDaemon(SIGKILL);
+    channels_.clear();
+    StartDaemon();
+    cutter.SetUpstream(port_);
+    port_ = cutter.Port();
+    EXPECT_THROW(doc->main.ApplyUpdates(0), Exception) << "the old session is gone with the daemon";
+    hostLogin("admin");
+    EXPECT_EQ(doc->main.ApplyUpdates(0), 0);
+    EXPECT_EQ(Headers("M1"), 1);
+    EXPECT_EQ(Lines("M1"), 2);
+    EXPECT_GE(connection.Reconnections(), 1);
+    // The condition went again with the new socket: a refresh reads the form's documents only
+    // (the demo holds others of type R501).
+    doc->main.Close();
+    doc->main.Open();
+    EXPECT_TRUE(doc->main.Locate("TK002", Variant("M1")));
+    for (doc->main.First(); !doc->main.Eof(); doc->main.Next())
+        EXPECT_EQ(doc->main.FieldByName("TK001").AsString(), "R502");
+
+    doc = Open(server, "1=2");
+    Add(*doc, "M2", 1);
+    const int before = connection.Reconnections();
+    hostLogin("clerk");
+    try {
+        doc->main.ApplyUpdates(0);
+        ADD_FAILURE() << "another user's login carried the window's save";
+    } catch (const EOleException& e) {
+        EXPECT_NE(std::string(e.what()).find("belongs to user admin"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(connection.Reconnections(), before);
+    EXPECT_EQ(Headers("M2"), 0);
+    EXPECT_GT(doc->main.ChangeCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteFaultTest, ::testing::ValuesIn(test::StorageBackends()), test::BackendName);
