@@ -157,8 +157,13 @@ TEST_P(SchemeAndColorTest, LookUpRowsAsADataSet) {
     EXPECT_EQ(U(f2.FieldByName("MJ003").AsString()), "数控车床");
     EXPECT_EQ(f2.FieldByName("MJ022").DataType(), ftFloat);
     f2.Close();
-    f2.DataRequest(Variant::ArrayOf({Variant("KLBMA"), Variant("01")}));
+    // The users' table offers its names for choosing signers, nothing else of it.
+    f2.DataRequest(Variant::ArrayOf({Variant("KLBMA"), Variant("02")}));
     EXPECT_THROW(f2.Open(), Exception);
+    f2.DataRequest(Variant::ArrayOf({Variant("KLBMA"), Variant("01")}));
+    f2.Open();
+    EXPECT_EQ(f2.FindField("MA005"), nullptr);  // the password hash
+    ASSERT_NE(f2.FindField("MA002"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemeAndColorTest, HubBackends(), BackendName);
