@@ -27,7 +27,7 @@ public:
     TPanel* pnlButtons = nullptr;
     TButton* btnClose = nullptr;
 
-    // rows: [code, name, specification, workshop] each, as the server answers them.
+    // rows: [code, name, model, workshop] each, as the server answers them.
     void ShowRows(const Variant& rows);
     int RowCount() const;
     std::string Cell(int row, int column) const;

@@ -470,20 +470,8 @@ bool TfrmDouble::WriteSignStatus(const std::string& value) {
 }
 
 bool TfrmDouble::ShowSignCheckAnswer(bool ok, const Variant& answer) {
-    if (ok) return true;
-    const Variant desc = Element(answer, 1);
-    if (desc.IsArray()) {
-        std::vector<FormatArg> args;
-        const Variant list = Element(desc, 2);
-        if (list.IsArray())
-            for (int i = list.LowBound(1); i <= list.HighBound(1) && args.size() < 10; ++i) args.emplace_back(ValueText(list[i]));
-        const std::string severity = ValueText(Element(desc, 0)).substr(0, 1);
-        if (Brokers) Brokers->ShowCodedMessage(severity, ValueText(Element(desc, 1)), args);
-        return severity != "E";
-    }
-    const std::string text = ValueText(Element(answer, 2));
-    if (!text.empty()) ShowErrorBox(text);
-    return true;
+    // The check answers as an approval does; only its success has nothing to tell.
+    return ok || ShowApprovalAnswer(false, answer);
 }
 
 Variant TfrmDouble::SignTransactionObject() { return TransactionObject(); }
