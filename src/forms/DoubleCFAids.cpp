@@ -318,7 +318,8 @@ void TfrmDouble::CreateBodyUdfEditors() {
             combo->SetParent(gdBody1->Parent());
             combo->SetVisible(false);
             combo->SetMapList(true);
-            combo->MapItems()->SetText(StringReplaceAll(property("Items"), "\r\n", "\t"));
+            // "text", line break, "code": a document read as XML keeps only the line feed.
+            combo->MapItems()->SetText(StringReplaceAll(StringReplaceAll(property("Items"), "\r\n", "\t"), "\n", "\t"));
             combo->DataLink().SetDataSourceComponent(dm->dsBody1);
             combo->DataLink().SetFieldName(name);
         } else {

@@ -597,6 +597,8 @@ TEST_P(RVMI32CFTest, UserFieldsAreTypedOnTheirPageAndInTheLinesAndF2LooksUpTheLi
                             "<RefFileID>EQ-MJ</RefFileID><RefFieldID>MJ002</RefFieldID>"
                             "<F2FieldID>MJ002</F2FieldID><F2Field>MJ002</F2Field></Field>"
                             "<Field ID=\"UDF02\"><Visible>-1</Visible></Field>"
+                            "<Field ID=\"UDF03\"><Visible>-1</Visible><ControlType>Combo</ControlType>"
+                            "<Items>1:Yes\r\n1</Items></Field>"
                             "</gdBody1></MT_User>")});
     TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");
     ASSERT_EQ(Head(f).RecordCount(), 1);
@@ -629,7 +631,12 @@ TEST_P(RVMI32CFTest, UserFieldsAreTypedOnTheirPageAndInTheLinesAndF2LooksUpTheLi
         f->gdBody1->SetSelectedField(edit->Field());
         EXPECT_EQ(Selected(f), edit->Field()->FieldName()) << "the grid shows the column";
     }
-    EXPECT_EQ(f->FindComponent("cboUDF03G_UDF"), nullptr) << "a hidden line field has no editor";
+    EXPECT_EQ(f->FindComponent("cboUDF04G_UDF"), nullptr) << "a hidden line field has no editor";
+    // A list column shows the text of the stored code.
+    auto* list = dynamic_cast<TwwDBComboBox*>(f->FindComponent("cboUDF03G_UDF"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(f->gdBody1->ComboFor(Body(f).FieldByName("UDF03")), list);
+    EXPECT_EQ(list->DisplayOf("1"), "1:Yes");
 
     SendKey(*f, VK_F7);
     ASSERT_EQ(f->GetFormMode(), fmEdit);
@@ -651,7 +658,12 @@ TEST_P(RVMI32CFTest, UserFieldsAreTypedOnTheirPageAndInTheLinesAndF2LooksUpTheLi
     const std::string picked = BodyText(f, "UDF01");
     EXPECT_EQ(picked.substr(0, 7), "EQ-003,");
     EXPECT_NE(picked.find(One("SELECT MJ003 FROM EQTMJ WHERE MJ002 = 'EQ-003'")), std::string::npos) << picked;
+    // Without a configured source F2 offers the phrases.
     f->gdBody1->SetSelectedField(&Body(f).FieldByName("UDF02"));
+    SendKey(*f, VK_F2);
+    EXPECT_EQ(lookup->phrasePicks, 1);
+    EXPECT_EQ(BodyText(f, "UDF02"), lookup->phrase);
+    SendKey(*f, 'A', {ssCtrl});
     Type(f, "north", VK_LEFT);
     SendKey(*f, VK_F12);
     EXPECT_TRUE(TakeCodes().empty());
