@@ -536,6 +536,7 @@ void TfrmDouble::PrepareFields() {
     EmptyBodyRule = StrToIntDef(Trim(Brokers->GetServerValue("FLOWKIND")), EmptyBodyRule);
     PrepareApproval();
     PrepareSign();
+    CreateBodyUdfEditors();
     pgHeadChange(pgHead);
 }
 

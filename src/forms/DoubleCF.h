@@ -343,6 +343,11 @@ public:
     void AfterStartupHook() override;
     void ColorDataChanged() override;
     void UdfSourceChanged(TField& field) override;
+    void DoF2Key(Word& key, TControl* control) override;
+    // Editors of the shown UDF columns of the lines: a list when the customisation says
+    // "Combo", else a box whose button runs the column's look-up.
+    void CreateBodyUdfEditors();
+    void BodyUdfDialog(TObject* sender);
     TColorComponents* BodyColorRules() override { return BodyColorRulesOwned.get(); }
     void mnuCopyClick(TObject* sender);
     void gdBody1CalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight, TFont* font,

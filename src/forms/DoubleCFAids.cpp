@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "controls/FDBGrid.h"
+#include "controls/KlbEdit.h"
 #include "data/DataComponents.h"
 #include "data/libColormanage.h"
 #include "data/libUDF.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Menus.h"
 #include "runtime/LibSys.h"
 #include "session/Brokers.h"
+#include "session/MT_Doc.h"
 
 namespace tv {
 
@@ -270,6 +272,102 @@ TField* TfrmDouble::FieldOfQualifiedName(const std::string& name) {
     if (!dm || !Brokers || dot == std::string::npos || name.size() < dot + 2) return nullptr;
     if (!SameText(Trim(name.substr(0, dot)), Trim(Brokers->GetServerValue("D11_TABLE")))) return nullptr;
     return dm->cdsBody1->FindField(name.substr(dot + 1, name.size() - dot - 2));
+}
+
+void TfrmDouble::CreateBodyUdfEditors() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->cdsBody1 || !gdBody1 || !gdBody1->Parent()) return;
+    TClientDataSet& body = *dm->cdsBody1;
+    // The lines' user fields stay out of the grid unless the customisation shows them.
+    for (TField* f : body.Fields()) {
+        if (!SameText(f->FieldName().substr(0, 3), "UDF")) continue;
+        const std::string shown = CustomDoc().GetFieldProperty("gdBody1", f->FieldName(), "Visible");
+        if (shown != kNoProperty && !Trim(shown).empty()) f->SetVisible(CustomBoolean(shown));
+    }
+    if (UdfConfiguredOnly) {
+        // The shown ones take the captions of the settings.
+        Variant captions;
+        try {
+            Brokers->QueryData("ADMMD", "03", VarArrayOf({Brokers->GetServerValue("D11_TABLE")}), captions);
+        } catch (const std::exception& e) {
+            WriteAlertLog("DoubleCF-UDF", e.what(), "D");
+        }
+        const bool chinese = GetUICodePage() == "950" || GetUICodePage() == "936";
+        if (captions.IsArray())
+            for (int r = captions.LowBound(1); r <= captions.HighBound(1); ++r) {
+                const Variant& row = captions[r];
+                if (!row.IsArray() || row.HighBound(1) - row.LowBound(1) < 2) continue;
+                TField* f = body.FindField(Trim(VarToStr(row[row.LowBound(1)])));
+                const std::string label = VarToStr(row[row.LowBound(1) + (chinese ? 1 : 2)]);
+                if (f && f->Visible() && SameText(f->FieldName().substr(0, 3), "UDF") && !Trim(label).empty())
+                    f->SetDisplayLabel(VarToStr(ToDisplay(Variant(label))));
+            }
+    }
+    bool added = false;
+    for (TField* f : body.Fields()) {
+        const std::string name = f->FieldName();
+        const std::string editorName = "cbo" + name + "G_UDF";
+        if (!f->Visible() || !SameText(name.substr(0, 3), "UDF") || FindComponent(editorName)) continue;
+        auto property = [&](const char* p) {
+            const std::string v = CustomDoc().GetFieldProperty("gdBody1", name, p);
+            return v == kNoProperty ? std::string() : v;
+        };
+        if (SameText(property("ControlType"), "Combo")) {
+            auto* combo = Construct<TwwDBComboBox>(this);
+            combo->SetName(editorName);
+            combo->SetParent(gdBody1->Parent());
+            combo->SetVisible(false);
+            combo->SetMapList(true);
+            // "text", line break, "code": a document read as XML keeps only the line feed.
+            combo->MapItems()->SetText(StringReplaceAll(StringReplaceAll(property("Items"), "\r\n", "\t"), "\n", "\t"));
+            combo->DataLink().SetDataSourceComponent(dm->dsBody1);
+            combo->DataLink().SetFieldName(name);
+        } else {
+            auto* edit = Construct<TKlBtnDBEdit>(this);
+            edit->SetName(editorName);
+            edit->SetParent(gdBody1->Parent());
+            edit->SetVisible(false);
+            const std::string source = property("DataSource");
+            const std::string hint =
+                source.empty() || SameText(source, "Custom")
+                    ? "[F2]" + GetLangText("TfrmSingle", "sHINT_PHRASE", true, FromUtf8("常用语查询", 936))
+                    : Format(GetLangText("TfrmDouble", "sF2Query", true, FromUtf8("[F2]%s查询", 936)),
+                             {f->DisplayLabel()});
+            edit->SetHint(hint);
+            edit->DataLink().SetDataSourceComponent(dm->dsBody1);
+            edit->DataLink().SetFieldName(name);
+            edit->OnDialog = [this](TObject* sender) { BodyUdfDialog(sender); };
+        }
+        body.ControlType.push_back(name + ";CustomEdit;" + editorName);
+        added = true;
+    }
+    if (added) gdBody1->RebuildColumns();
+}
+
+void TfrmDouble::BodyUdfDialog(TObject* sender) {
+    TdmDouble* dm = DoubleModule();
+    auto* control = dynamic_cast<TControl*>(sender);
+    if (!dm || !control || (dm->cdsMain->State() != dsEdit && dm->cdsMain->State() != dsInsert)) return;
+    Word key = VK_F2;
+    LookupMode = 0;
+    DoF2Key(key, control);
+}
+
+void TfrmDouble::DoF2Key(Word& key, TControl* control) {
+    TfrmSingle::DoF2Key(key, control);
+    TdmDouble* dm = DoubleModule();
+    if (key == 0 || LookupMode != 0 || !dm || !control || !gdBody1 || GetFormMode() == fmBrowse) return;
+    TField* field = nullptr;
+    for (TControl* c = control; c && !field; c = c->Parent())
+        if (c == gdBody1) field = gdBody1->SelectedField();
+    if (auto* data = dynamic_cast<IDataControl*>(control);
+        !field && data && data->DataControlDataSet() == dm->cdsBody1)
+        field = data->DataControlField();
+    if (!field || !SameText(field->FieldName().substr(0, 3), "UDF") || !BodyWritable()) return;
+    key = 0;
+    TClientDataSet& body = *dm->cdsBody1;
+    if (body.State() != dsEdit && body.State() != dsInsert) body.Edit();
+    UdfLookup(body, nullptr, field, "gdBody1");
 }
 
 void TfrmDouble::UdfSourceChanged(TField& field) {

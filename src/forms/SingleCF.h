@@ -136,6 +136,9 @@ public:
     void ColorRequiredControls();
     // Labels, bindings and hints of the UDF edits and combos of cdsMain.
     void PrepareUdfControls();
+    // Set by windows whose UDF edits are hidden until the settings caption them: only captioned
+    // fields are bound and their edits shown.
+    bool UdfConfiguredOnly = false;
     // F2 on a UDF control or grid field: a phrase or the configured look-up.
     void UdfLookup(TDataSet& dataSet, TComponent* control, TField* field, const std::string& gridName);
     void ShowLinkHint(TwwDBGrid* grid, bool on);

@@ -679,6 +679,10 @@ void TfrmSingle::PrepareUdfControls() {
         std::string label;
         for (const Variant& row : Rows(captions))
             if (SameText(Cell(row, 0), name)) label = Cell(row, cp == "950" || cp == "936" ? 1 : 2);
+        if (label.empty() && UdfConfiguredOnly) {
+            --found;
+            continue;
+        }
         if (label.empty())
             label = Format(GetLangText("TfrmSingle", "sUdfFieldDisplay", true, FromUtf8("自定义项%d", 936)), {found});
         else
@@ -697,6 +701,7 @@ void TfrmSingle::PrepareUdfControls() {
                     : Format(GetLangText("TfrmSingle", "sQuery", true, FromUtf8("%s查询", 936)), {label});
             edit->SetHint("[F2]" + hint);
             edit->SetShowHint(true);
+            if (UdfConfiguredOnly) edit->SetVisible(true);
         }
         if (combo) {
             combo->DataLink().SetDataSourceComponent(dm->dsMain);

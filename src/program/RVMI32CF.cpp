@@ -1,5 +1,7 @@
 #include "program/RVMI32CF.h"
 
+#include <cstdio>
+
 #include "controls/ControlClasses.h"
 #include "controls/FDBGrid.h"
 #include "controls/KlbEdit.h"
@@ -85,6 +87,7 @@ const TClassInfo& TfrmRVMI32::StaticClass() {
 // The suite's controls must be known before the resource names them.
 TfrmRVMI32::TfrmRVMI32(TComponent* owner) : TfrmDouble(owner) {
     RegisterControlClasses();
+    UdfConfiguredOnly = true;
     // The workstation's options window, kept per user on the server.
     OptionsDialog = [](TfrmSingle& form, FormOptions& options) {
         auto* dialog = Construct<TfrmOptions>(&form);
@@ -107,6 +110,22 @@ const TClassInfo* TfrmRVMI32::DataModuleClass() const { return &TdmRVMI32::Stati
 TdmRVMI32* TfrmRVMI32::Module() const { return dynamic_cast<TdmRVMI32*>(DataModule); }
 
 // --- settings and field set-up ---
+
+void TfrmRVMI32::PrepareFields() {
+    TfrmDouble::PrepareFields();
+    // The captioned user fields fill their page in columns of six, in field order, so a few
+    // captions leave no gaps.
+    int shown = 0;
+    for (int i = 1; i <= 62; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "edUDF%02d", i);
+        auto* edit = dynamic_cast<TControl*>(FindComponent(name));
+        if (!edit || !edit->Visible()) continue;
+        edit->SetLeft(88 + (shown / 6) * 236);
+        edit->SetTop(10 + (shown % 6) * 26);
+        ++shown;
+    }
+}
 
 void TfrmRVMI32::LoadClientSettings() {
     TfrmDouble::LoadClientSettings();

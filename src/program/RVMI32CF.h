@@ -47,6 +47,7 @@ public:
 
     // The framework's slots.
     void LoadClientSettings() override;
+    void PrepareFields() override;
     void AfterConvert() override;
     void DoF2Key(Word& key, TControl* control) override;
     void DoF3Key(Word& key, TControl* control) override;

@@ -13,6 +13,7 @@
 
 #include "controls/FDBGrid.h"
 #include "controls/KlbEdit.h"
+#include "platform/ui/PageControl.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/dbctrls/DBText.h"
 #include "platform/text/Format.h"
@@ -583,6 +584,129 @@ TEST_P(RVMI32CFTest, CtrlKSetsTheLinesMeterChangeThroughItsDialog) {
 }
 
 // The meter change dialog as each screen shows it (build/screenshots/program/meter-change-*.png).
+// User fields: the header's captioned ones get their edits on the user page (in field order,
+// without gaps), a line's field the customisation shows gets a column with its own editor; what
+// is typed in both is saved, and F2 on the line's column runs the look-up the customisation
+// names for it.
+TEST_P(RVMI32CFTest, UserFieldsAreTypedOnTheirPageAndInTheLinesAndF2LooksUpTheLinesField) {
+    Db()->Exec("INSERT INTO ADMMD (MD001, MD002, MD003, MD004, MD005, MD006) "
+               "VALUES ('EQTTK', 'UDF07', '班组', 'Team', 'C', 'Y')");
+    Db()->Exec("UPDATE KLBMF SET MF004 = ? WHERE MF002 = 'admin' AND MF003 = 'RVMI32'",
+               {std::string("<MT_User><gdBody1>"
+                            "<Field ID=\"UDF01\"><Visible>-1</Visible><DataSource>EQ</DataSource>"
+                            "<RefFileID>EQ-MJ</RefFileID><RefFieldID>MJ002</RefFieldID>"
+                            "<F2FieldID>MJ002</F2FieldID><F2Field>MJ002</F2Field></Field>"
+                            "<Field ID=\"UDF02\"><Visible>-1</Visible></Field>"
+                            "<Field ID=\"UDF03\"><Visible>-1</Visible><ControlType>Combo</ControlType>"
+                            "<Items>1:Yes\r\n1</Items></Field>"
+                            "</gdBody1></MT_User>")});
+    TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");
+    ASSERT_EQ(Head(f).RecordCount(), 1);
+    EXPECT_TRUE(f->tbsUDF->TabVisible());
+    struct Shown {
+        const char* edit;
+        const char* caption;  // empty: no caption in the settings, so the edit stays hidden
+        int top;
+    };
+    for (const Shown& c : std::vector<Shown>{{"edUDF01", "车间", 10},
+                                             {"edUDF07", "班组", 36},
+                                             {"edUDF51", "环境温度", 62},
+                                             {"edUDF02", "", 0},
+                                             {"edUDF52", "", 0}}) {
+        auto* edit = dynamic_cast<TKlBtnDBEdit*>(f->FindComponent(c.edit));
+        ASSERT_NE(edit, nullptr) << c.edit;
+        EXPECT_EQ(edit->Visible(), *c.caption != 0) << c.edit;
+        if (!*c.caption) continue;
+        EXPECT_EQ(ToUtf8(edit->LabelCaption(), 936), c.caption) << c.edit;
+        EXPECT_EQ(edit->Top(), c.top) << c.edit;
+        EXPECT_EQ(edit->Field(), Head(f).FindField(std::string(c.edit).substr(2))) << c.edit;
+    }
+    // The shown line fields have their editors; a look-up's hint names the column's caption.
+    for (const auto& [editor, hint] : std::vector<std::pair<const char*, const char*>>{
+             {"cboUDF01G_UDF", "[F2]设备位置查询"}, {"cboUDF02G_UDF", "[F2]常用语查询"}}) {
+        auto* edit = dynamic_cast<TKlBtnDBEdit*>(f->FindComponent(editor));
+        ASSERT_NE(edit, nullptr) << editor;
+        EXPECT_EQ(ToUtf8(edit->Hint(), 936), hint) << editor;
+        ASSERT_NE(edit->Field(), nullptr) << editor;
+        f->gdBody1->SetSelectedField(edit->Field());
+        EXPECT_EQ(Selected(f), edit->Field()->FieldName()) << "the grid shows the column";
+    }
+    EXPECT_EQ(f->FindComponent("cboUDF04G_UDF"), nullptr) << "a hidden line field has no editor";
+    // A list column shows the text of the stored code.
+    auto* list = dynamic_cast<TwwDBComboBox*>(f->FindComponent("cboUDF03G_UDF"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(f->gdBody1->ComboFor(Body(f).FieldByName("UDF03")), list);
+    EXPECT_EQ(list->DisplayOf("1"), "1:Yes");
+
+    SendKey(*f, VK_F7);
+    ASSERT_EQ(f->GetFormMode(), fmEdit);
+    f->pgHead->SetActivePage(f->tbsUDF);
+    static_cast<TKlBtnDBEdit*>(f->FindComponent("edUDF01"))->SetFocus();
+    QApplication::processEvents();
+    SendKey(*f, 'A', {ssCtrl});
+    Type(f, "WS-2");
+
+    f->gdBody1->SetFocus();
+    QApplication::processEvents();
+    const std::string line = Body(f).FieldByName("TL003").AsString();
+    f->gdBody1->SetSelectedField(&Body(f).FieldByName("UDF01"));
+    lookup->choices = {"EQ-003"};
+    SendKey(*f, VK_F2);
+    ASSERT_FALSE(lookup->requests.empty());
+    EXPECT_EQ(lookup->requests.back().table, "EQTMJ");
+    // The look-up's row is written whole, its values joined by commas.
+    const std::string picked = BodyText(f, "UDF01");
+    EXPECT_EQ(picked.substr(0, 7), "EQ-003,");
+    EXPECT_NE(picked.find(One("SELECT MJ003 FROM EQTMJ WHERE MJ002 = 'EQ-003'")), std::string::npos) << picked;
+    // Without a configured source F2 offers the phrases.
+    f->gdBody1->SetSelectedField(&Body(f).FieldByName("UDF02"));
+    SendKey(*f, VK_F2);
+    EXPECT_EQ(lookup->phrasePicks, 1);
+    EXPECT_EQ(BodyText(f, "UDF02"), lookup->phrase);
+    SendKey(*f, 'A', {ssCtrl});
+    Type(f, "north", VK_LEFT);
+    SendKey(*f, VK_F12);
+    EXPECT_TRUE(TakeCodes().empty());
+    EXPECT_EQ(One("SELECT UDF01 FROM EQTTK WHERE TK002 = '20240112001'"), "WS-2");
+    EXPECT_EQ(One("SELECT UDF01 FROM EQTTL WHERE TL002 = '20240112001' AND TL003 = ?", {line}), picked);
+    EXPECT_EQ(One("SELECT UDF02 FROM EQTTL WHERE TL002 = '20240112001' AND TL003 = ?", {line}), "north");
+}
+
+// The user page as each screen shows it (build/screenshots/program/user-fields-*.png): the
+// captions of the settings in the screen's language, each left of its edit and not under it.
+TEST_P(RVMI32CFTest, TheUserFieldPageInEachCodePage) {
+    struct Case {
+        int system;
+        std::string ui, caption;
+    } cases[] = {{936, "936", "车间"}, {950, "950", "車間"}, {936, "437", "Workshop"}};
+    for (const Case& c : cases) {
+        UseCodePages(c.system, c.ui);
+        const fs::path eng = dir_ / "client" / "MultiLanguage" / "ENG";
+        fs::create_directories(eng);
+        for (const auto& file : fs::directory_iterator(fs::path(TV_SOURCE_DIR) / "src/resources/MultiLanguage/ENG"))
+            fs::copy_file(file.path(), eng / file.path().filename(), fs::copy_options::overwrite_existing);
+        TfrmRVMI32* f = Open("EQTTK.TK002='20240112001'");
+        f->pgHead->SetActivePage(f->tbsUDF);
+        QApplication::processEvents();
+        const int page = c.ui == "950" ? 950 : 936;
+        for (const char* name : {"edUDF01", "edUDF51"}) {
+            auto* edit = static_cast<TKlBtnDBEdit*>(f->FindComponent(name));
+            ASSERT_TRUE(edit->Visible()) << name << " " << c.ui;
+            TLabel* label = edit->EditLabel();
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(label->Left() + label->Width(), edit->Left()) << name << " " << c.ui;
+            EXPECT_GE(label->Left(), 0) << name << " " << c.ui;
+        }
+        EXPECT_EQ(ToUtf8(static_cast<TKlBtnDBEdit*>(f->FindComponent("edUDF01"))->LabelCaption(), page), c.caption)
+            << c.ui;
+        const fs::path out = fs::path(TV_BINARY_DIR) / "screenshots" / "program";
+        fs::create_directories(out);
+        EXPECT_TRUE(f->Widget()->grab().save(QString::fromStdString((out / ("user-fields-" + c.ui + ".png")).string())));
+        f->Close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_P(RVMI32CFTest, TheMeterChangeDialogInEachCodePage) {
     struct Case {
         int system;

@@ -158,6 +158,9 @@ public:
     bool CheckBoxValues(const TField& field, std::string& checked, std::string& unchecked) const;
     // The combo box (owner's component) whose items edit field, when ControlType names one.
     TComponent* ComboFor(const TField& field) const;
+    // Columns and their controls again, after fields were shown or hidden or the data set's
+    // ControlType changed.
+    void RebuildColumns();
 
     QTableView* View() const;
     TDBGridModel* Model() const { return model_; }
@@ -230,7 +233,6 @@ private:
     void LinkEditingChanged();
     void LinkUpdateData();
     void LinkFocusControl(TField*& field);
-    void RebuildColumns();
     void SyncCurrentIndex();
     void TitleClicked(int section);
     void ApplyOptions();
