@@ -1,10 +1,12 @@
 #include "ReportProgram.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdlib>
 
 #include "ReportPreviewCF.h"
@@ -51,6 +53,17 @@ std::string SafeName(const std::string& s) {
     return out;
 }
 
+// The folder pictures go to: an existing directory in the temporary area or a "c_temp" scratch
+// folder of a profile, so a caller's text cannot have files written anywhere else.
+bool PictureFolderAllowed(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir()) return false;
+    const QString real = info.canonicalFilePath();
+    const QString temp = QFileInfo(QDir::tempPath()).canonicalFilePath();
+    if (!temp.isEmpty() && real.startsWith(temp + "/")) return true;
+    return QFileInfo(real).dir().dirName().compare(QStringLiteral("c_temp"), Qt::CaseInsensitive) == 0;
+}
+
 void A4Landscape(QPagedPaintDevice& device) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
                                      QPageLayout::Millimeter));
@@ -63,7 +76,28 @@ int RunReportProgram(const std::string& code, const TReportContext& context, con
     if (!SameText(Trim(code), "EQTR11")) return -1;
     EnsureApplication();  // fonts and painting need it even when no window shows
     Variant request = parameter;
-    if (modes.IsArray() && !At(modes, 0).IsBlank() && Text(At(modes, 0)) == "6") request = At(modes, 2);
+    const std::string mode = modes.IsArray() ? Text(At(modes, 0)) : std::string();
+    if (mode == "6") request = At(modes, 2);
+    // Pictures of the pages: (keys, 1 JPG / else PNG, folder + base name, dots per inch, print format).
+    const bool pictures = mode == "11";
+    std::string pictureFolder, pictureBase;
+    int pictureDpi = 96;
+    bool jpeg = false;
+    if (pictures) {
+        const Variant work = At(modes, 2);
+        request = Variant::ArrayOf({Variant(false), At(work, 0)});
+        jpeg = Text(At(work, 1)) == "1";
+        const QString target = QString::fromStdString(Text(At(work, 2))).replace('\\', '/');
+        const int cut = static_cast<int>(target.lastIndexOf('/'));
+        pictureFolder = cut < 0 ? std::string() : target.left(cut).toStdString();
+        pictureBase = SafeName(target.mid(cut + 1).toStdString());
+        try {
+            pictureDpi = std::clamp(At(work, 3).IsBlank() ? 96 : At(work, 3).AsInteger(), 36, 300);
+        } catch (const std::exception&) {
+            pictureDpi = 96;
+        }
+        if (pictureBase.empty() || !PictureFolderAllowed(QString::fromStdString(pictureFolder))) return -6;
+    }
     const bool preview = Flag(At(request, 0));
     const Variant keys = At(request, 1);
     const std::string type = TrimRight(Text(At(keys, 0))), number = TrimRight(Text(At(keys, 1)));
@@ -82,6 +116,10 @@ int RunReportProgram(const std::string& code, const TReportContext& context, con
         return -7;
     }
     doc.printedBy = context.user;
+    if (pictures)  // pictures for a reader elsewhere are no print: nothing is counted
+        return TRunningVolumeReport::RenderImages(doc, context.uiCodePage, pictureDpi, pictureFolder, pictureBase, jpeg).empty()
+                   ? -7
+                   : 0;
 
     std::string pdf = context.outputPath;
     if (pdf.empty())

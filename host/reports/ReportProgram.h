@@ -12,6 +12,10 @@
 // documents folder. With preview a window shows the pages and prints them on Ctrl+P.
 // Each print (not a preview alone) adds one to the document's print count (TK006).
 //
+// Mode 11 draws the pages as pictures instead, for the e-sign hand-off: the mode array's third
+// element is (keys, 1 JPG / else PNG, folder + base name, dots per inch, print format); the
+// folder must be a scratch folder (see PictureFolderAllowed), and nothing is counted.
+//
 // Answers 0 when done (also when the preview is closed without printing), else the host's
 // program-start failures: -1 an unknown report program, -6 a request that names no document
 // (or one that does not exist), -7 the server or the output failed (a message says why).

@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/text/CodePage.h"
@@ -172,7 +174,53 @@ void TRunningVolumeReport::CountPrint(const std::string& type, const std::string
                                  Variant::ArrayOf({Variant(company_), Variant(database_)})});
 }
 
-bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolumeDocument& d, int uiCodePage) {
+bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolumeDocument& doc, int uiCodePage) {
+    QPainter p;
+    if (!p.begin(&device)) return false;
+    return Draw(p, device.width(), device.height(), doc, uiCodePage, [&](int page) { return page == 0 || device.newPage(); }) &&
+           p.end();
+}
+
+std::vector<std::string> TRunningVolumeReport::RenderImages(const TRunningVolumeDocument& doc, int uiCodePage, int dpi,
+                                                            const std::string& folder, const std::string& baseName,
+                                                            bool jpeg) {
+    // The same A4 landscape page as printed, margins included, on a white sheet.
+    const double dotsPerMm = dpi / 25.4;
+    const QSize sheet(static_cast<int>(297 * dotsPerMm), static_cast<int>(210 * dotsPerMm));
+    const int margin = static_cast<int>(12 * dotsPerMm);
+    std::vector<std::string> files;
+    QImage image;
+    QPainter p;
+    bool ok = true;
+    auto finish = [&]() {
+        if (!p.isActive()) return;
+        p.end();
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%03d.%s", static_cast<int>(files.size()) + 1, jpeg ? "JPG" : "PNG");
+        const std::string file = folder + "/" + baseName + suffix;
+        if (image.save(QString::fromStdString(file), jpeg ? "JPG" : "PNG", jpeg ? 90 : -1)) files.push_back(file);
+        else ok = false;
+    };
+    const bool drawn = Draw(p, sheet.width() - 2 * margin, sheet.height() - 2 * margin, doc, uiCodePage, [&](int) {
+        finish();
+        image = QImage(sheet, QImage::Format_RGB32);
+        image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+        image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
+        image.fill(Qt::white);
+        if (!p.begin(&image)) return false;
+        p.translate(margin, margin);
+        return true;
+    });
+    finish();
+    if (!drawn || !ok) {
+        for (const std::string& f : files) std::remove(f.c_str());
+        files.clear();
+    }
+    return files;
+}
+
+bool TRunningVolumeReport::Draw(QPainter& p, int width, int height, const TRunningVolumeDocument& d, int uiCodePage,
+                                const std::function<bool(int page)>& startPage) {
     const bool english = uiCodePage == 437, traditional = uiCodePage == 950;
     auto L = [&](Label l) {
         const Caption& c = kCaptions[l];
@@ -181,10 +229,8 @@ bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolum
     const int cp = d.codePage;
     auto Q = [&](const std::string& s) { return QString::fromStdString(ToUtf8(s, cp)); };
 
-    QPainter p;
-    if (!p.begin(&device)) return false;
-    const double mm = device.logicalDpiX() / 25.4;
-    const int width = device.width();
+    if (!startPage(0)) return false;
+    const double mm = p.device()->logicalDpiX() / 25.4;
     // Latin text and digits in a face whose PDF text reads back; Chinese from a TrueType
     // face for the same reason, then whatever CJK face the system has.
     const QStringList families = {QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Zen Hei"),
@@ -222,7 +268,7 @@ bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolum
     const QString printed = L(lPrinted).arg(QDateTime::currentDateTime().toString("yyyy/MM/dd hh:mm"), Q(d.printedBy));
 
     for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !device.newPage()) return false;
+        if (page > 0 && !startPage(page)) return false;
         int y = 0;
         // Company and title.
         p.setPen(Qt::black);
@@ -275,7 +321,7 @@ bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolum
                 const int align = (cols[c].right && !title ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
                 const QString text = c < cells.size() ? cells[c] : QString();
                 p.drawText(cell.adjusted(X(1), 0, -X(1), 0), align,
-                           QFontMetrics(p.font(), &device).elidedText(text, Qt::ElideRight, cell.width() - X(2)));
+                           QFontMetrics(p.font(), p.device()).elidedText(text, Qt::ElideRight, cell.width() - X(2)));
                 x += cell.width();
             }
             y += rowH;
@@ -304,12 +350,12 @@ bool TRunningVolumeReport::Render(QPagedPaintDevice& device, const TRunningVolum
         }
         // Footer.
         p.setFont(font(8));
-        const int bottom = device.height() - X(6);
+        const int bottom = height - X(6);
         p.drawText(QRect(0, bottom, width / 2, X(6)), Qt::AlignLeft | Qt::AlignVCenter, printed);
         p.drawText(QRect(width / 2, bottom, width / 2, X(6)), Qt::AlignRight | Qt::AlignVCenter,
                    L(lPage).arg(page + 1).arg(pages));
     }
-    return p.end();
+    return true;
 }
 
 }  // namespace tv

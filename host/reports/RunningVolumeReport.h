@@ -3,12 +3,14 @@
 // paged devices (a PDF writer or a printer), one A4 landscape page per twenty lines, the header
 // and the approval stamp on every page, the totals per unit after the last line.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/variant/Variant.h"
 
 class QPagedPaintDevice;
+class QPainter;
 
 namespace tv {
 
@@ -39,8 +41,15 @@ public:
 
     // Draws every page; false when the device cannot be painted on.
     static bool Render(QPagedPaintDevice& device, const TRunningVolumeDocument& doc, int uiCodePage);
+    // Draws every page as a picture at `dpi` into folder/baseName-001.PNG (or .JPG), ...; the
+    // files written in page order, none when any page failed.
+    static std::vector<std::string> RenderImages(const TRunningVolumeDocument& doc, int uiCodePage, int dpi,
+                                                 const std::string& folder, const std::string& baseName, bool jpeg);
 
 private:
+    // startPage(n) readies the painter for page n (n = 0 first); false stops the drawing.
+    static bool Draw(QPainter& p, int width, int height, const TRunningVolumeDocument& doc, int uiCodePage,
+                     const std::function<bool(int page)>& startPage);
     Variant Query(const std::string& sql, const std::string& fields) const;
     Variant counter_;
     std::string company_, database_;

@@ -363,7 +363,11 @@ int EsignList(const Args& a, std::ostream& out) {
     }
     for (const SignJobRow& j : jobs)
         out << j.program << "  " << j.documentKey << "  " << ActionName(j.action) << "  "
-            << (j.status == "1" ? "being signed" : "queued") << "  sent by " << j.sender << " at " << j.queuedAt << "\n";
+            << (j.status == "1" ? "being signed" : "queued") << "  sent by " << j.sender << " at " << j.queuedAt
+            << (j.pictureSizes.empty() ? std::string()
+                                       : "  pages " + std::to_string(SplitString(j.pictureSizes, ';').size()) +
+                                             " (bytes " + j.pictureSizes + ")")
+            << "\n";
     return kExitOk;
 }
 

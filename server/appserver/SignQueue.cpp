@@ -150,12 +150,12 @@ void SetHeaderColumn(Storage& db, const ProgramDef& program, const std::string& 
 
 std::vector<SignJobRow> Queued(Storage& db, const std::string& company) {
     CodePageScope utf8(db, kUtf8CodePage);
-    SqlRows r = db.Query("SELECT EF002, EF003, EF005, EF006, EF004, EF008, EF009 FROM $$EFJOBQUE"
+    SqlRows r = db.Query("SELECT EF002, EF003, EF005, EF006, EF004, EF008, EF009, EF012 FROM $$EFJOBQUE"
                          " WHERE EF001 = ? AND EF006 IN ('0', '1') ORDER BY EF008, EF002, EF003",
                          {company});
     std::vector<SignJobRow> out;
     for (const auto& row : r.rows)
-        out.push_back({Text(row[0]), Text(row[1]), Text(row[2]), Text(row[3]), Text(row[4]), Text(row[5]), Text(row[6])});
+        out.push_back({Text(row[0]), Text(row[1]), Text(row[2]), Text(row[3]), Text(row[4]), Text(row[5]), Text(row[6]), Text(row[7])});
     return out;
 }
 

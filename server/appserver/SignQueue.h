@@ -17,6 +17,7 @@ namespace tv {
 
 struct SignJobRow {
     std::string program, documentKey, action, status, sender, queuedAt, form;
+    std::string pictureSizes;  // of the printed pages sent with the job, joined by ";" ("" none)
 };
 
 namespace SignQueue {

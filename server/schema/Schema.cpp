@@ -265,7 +265,9 @@ std::vector<TableDef> BuildTables() {
                   T("EF005", 2, "action code: 0 approve, 1 cancel approval, 2 void, 3 cancel void"),
                   T("EF006", 1, "job status: 0 queued, 1 taken by the workflow, 9 finished"),
                   M("EF007", "job record as sent"), T("EF008", 17, "queued at YYYYMMDDHHMMSSZZZ"),
-                  T("EF009", 20, "workflow form identifier"), T("EF010", 4, "version tag SP7 or SP8")},
+                  T("EF009", 20, "workflow form identifier"), T("EF010", 4, "version tag SP7 or SP8"),
+                  B("EF011", "pictures of the printed pages, one after another"),
+                  T("EF012", 255, "sizes of the pictures in bytes, joined by ;")},
                  {"EF001", "EF002", "EF003"}});
     // The workflow stand-in's own record of each job: sent, signed, returned, approved or refused
     // answers, with the signer's opinion. Clients read it only through "GetEFApprove".

@@ -229,6 +229,23 @@ Variant CounterService::InsertEfJob(const Variant& params) {
             " VALUES (?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, ?)",
             {company, program, key, user, Text(Param(record, 6)), text, NowStamp(), Text(Param(record, 5)),
              Text(at(job.ElementCount() - 1)), company, session_.user});
+    // With pictures the call carries their bytes and sizes before the version tag; sizes that
+    // do not add up to the bytes are not kept, so a reader never splits them wrongly.
+    if (job.ElementCount() >= 14 && at(11).IsArray()) {
+        const std::string bytes = at(11).Bytes(), sizes = Text(at(12));
+        std::size_t total = 0;
+        bool whole = !sizes.empty();
+        for (const std::string& n : SplitString(sizes, ';')) {
+            try {
+                total += static_cast<std::size_t>(std::stoull(n));
+            } catch (const std::exception&) {
+                whole = false;
+            }
+        }
+        if (whole && total == bytes.size())
+            db.Exec("UPDATE $$EFJOBQUE SET EF011 = ?, EF012 = ? WHERE EF001 = ? AND EF002 = ? AND EF003 = ?",
+                    {Variant::FromBytes(bytes), sizes, company, program, key});
+    }
     if (OnJobQueued) OnJobQueued(db, company, program, key, Text(Param(record, 6)), session_.user);
     tx.Commit();
     return 0;

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "data/DoubleCD.h"
 #include "forms/SingleCF.h"
@@ -236,6 +237,13 @@ public:
     bool IsSignRequired(int action);
     bool SendToSign(int action, bool showErrors);
     bool IsQueuedForSign();
+    // The report program draws the document's pages into a scratch folder of the profile;
+    // answers (base name, folder). Raises when the host cannot run it.
+    std::pair<std::string, std::string> RenderSignImages(const std::string& company, const std::string& format,
+                                                         const std::string& key, const std::string& reportProgram);
+    // The pictures one after another into `stream` (page order); answers their sizes joined by
+    // ";". With `remove` the files are deleted afterwards.
+    std::string ReadSignImages(const std::pair<std::string, std::string>& images, bool remove, std::string& stream);
     // [[pass, branch, role, received, signed, result, receiver, name, signer, name, opinion], ...,
     // empty]; empty when the workflow reports an error (shown) or nothing.
     Variant ParseSignStatus(const std::string& xml);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -17,8 +19,10 @@
 #include "platform/net/SocketConnection.h"
 #include "platform/os/Shell.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/DateTime.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ModalService.h"
 #include "platform/ui/SpeedButton.h"
 #include "runtime/LibStrs.h"
 #include "runtime/LibSys.h"
@@ -416,15 +420,46 @@ bool TfrmDouble::SendToSign(int action, bool showErrors) {
     std::string voucher;
     GetVoucherKey(voucher);
     const std::string format = TUserDefIni().GetPrintFormat(UpperCase(Trim(ReportProgram)), voucher);
-    // 10. The job (without images: this installation's report program renders no pictures).
+    // 9. Pictures of the printed pages, one more try from the start when it fails.
+    Variant imageBytes, imageSizes;
+    const bool withImages = !SameText(Trim(CreatePictureFlag), "N") && Trim(Brokers->GetSysValue("SYS174")) != "Y";
+    if (withImages) {
+        std::string failure;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                std::string stream;
+                const std::string sizes = ReadSignImages(
+                    RenderSignImages(Brokers->CompanyID, format, SignDocumentKeyText(), ReportProgram), true, stream);
+                imageBytes = Variant::FromBytes(stream);
+                imageSizes = sizes;
+                failure.clear();
+                break;
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (!failure.empty()) {
+            WriteAlertLog(Brokers->ProgramID, FormatDateTime("YYYY-mm-DD HH:nn:ss", Now()) + failure, "D");
+            ShowMessage(ToDisplayText(GB("送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！")));
+            return false;
+        }
+    }
+    // 10. The job.
     const std::string table = Trim(Brokers->GetServerValue("M11_TABLE")) + ";" + Trim(Brokers->GetServerValue("M11_KEY")) +
                               "||" + Trim(Brokers->GetServerValue("D11_TABLE")) + ";" +
                               Trim(Brokers->GetServerValue("D11_KEY"));
     const std::string key = SignDocumentKeyText();
     TField* sign = dm->cdsMain->FindField(SignStatusField);
-    const Variant job = VarArrayOf({Element(mapping[mapping.LowBound(1)], 1), condition, fieldList, code, ReportProgram,
-                                    sign ? Trim(sign->AsString()) : std::string(), key, Element(pair, 0), Element(pair, 1),
-                                    Element(details, 0), Element(details, 1), format, table, tagList});
+    std::vector<Variant> elements{Element(mapping[mapping.LowBound(1)], 1), condition, fieldList, code, ReportProgram,
+                                  sign ? Trim(sign->AsString()) : std::string(), key, Element(pair, 0), Element(pair, 1),
+                                  Element(details, 0), Element(details, 1), format};
+    if (withImages) {
+        elements.push_back(imageBytes);
+        elements.push_back(imageSizes);
+    }
+    elements.push_back(table);
+    elements.push_back(tagList);
+    const Variant job = Variant::ArrayOf(elements);
     // 11. Queued: the document shows it is being transferred.
     if (!Brokers->SendToSignFlow(1, job)) return false;
     Variant found;
@@ -437,6 +472,78 @@ bool TfrmDouble::SendToSign(int action, bool showErrors) {
     // The server marked the document with its job; the window shows what is stored now.
     ShowStoredSignStatus();
     return true;
+}
+
+namespace {
+
+// JPG pictures where the program's settings carry the section sign, PNG otherwise.
+bool SignPicturesAsJpeg(const std::string& programText5) {
+    for (std::size_t i = 0; i + 1 < programText5.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(programText5[i]);
+        if (ch < 0x80) continue;
+        if (programText5.compare(i, 2, "\xA1\xEC") == 0) return true;
+        ++i;
+    }
+    return false;
+}
+
+// Only letters, digits, "-" and "_": a key cannot lead the files out of their folder.
+std::string PictureName(const std::string& key) {
+    std::string out;
+    for (unsigned char ch : StringReplaceAll(key, "||", "-"))
+        out += std::isalnum(ch) || ch == '-' || ch == '_' ? static_cast<char>(ch) : '_';
+    return out;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> TfrmDouble::RenderSignImages(const std::string& company, const std::string& format,
+                                                                 const std::string& key, const std::string& reportProgram) {
+    const bool jpeg = SignPicturesAsJpeg(Brokers->ProgramText5);
+    QString root = QString::fromStdString(Trim(ProfileFolder));
+    if (root.isEmpty()) root = QDir::tempPath();
+    const QString folder = QDir(root).filePath(QStringLiteral("c_temp/") + QString::fromStdString(PictureName(company)));
+    if (!QDir().mkpath(folder)) throw Exception("cannot create the picture folder " + folder.toStdString());
+    TdmDouble* dm = DoubleModule();
+    const std::size_t keyCount = dm ? Names(dm->KeyFields).size() : 0;
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = key.find("||", from);
+        parts.push_back(key.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 2;
+    }
+    parts.resize(std::max<std::size_t>(keyCount, 1));
+    std::vector<Variant> keys(parts.begin(), parts.end());
+    const std::string base = PictureName(key);
+    // Pictures of an earlier send of the same document would be read with these.
+    for (const QString& old : QDir(folder).entryList({QString::fromStdString(base) + (jpeg ? "*.JPG" : "*.PNG")}, QDir::Files))
+        QFile::remove(QDir(folder).filePath(old));
+    const Variant work = VarArrayOf({Variant::ArrayOf(keys), jpeg ? 1 : 2, (folder + "/").toStdString() + base, 96, format});
+    std::vector<Variant> args{VarArrayOf({Brokers->UserID, company, reportProgram}), Variant(), VarArrayOf({11, 0, work}), 0,
+                              Variant()};
+    if (!Brokers->HostObject.IsObject()) throw Exception("no host to draw the pictures");
+    Brokers->HostObject.CallRef("ExecWork", args);
+    if (args[4].IsObject()) args[4].Call("Quit");
+    return {base, folder.toStdString()};
+}
+
+std::string TfrmDouble::ReadSignImages(const std::pair<std::string, std::string>& images, bool remove, std::string& stream) {
+    const bool jpeg = SignPicturesAsJpeg(Brokers->ProgramText5);
+    const QDir folder(QString::fromStdString(images.second));
+    const QStringList files = folder.entryList({QString::fromStdString(PictureName(images.first)) + (jpeg ? "*.JPG" : "*.PNG")},
+                                               QDir::Files, QDir::Name);
+    std::string sizes;
+    for (const QString& name : files) {
+        QFile f(folder.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) throw Exception("cannot read the picture " + f.fileName().toStdString());
+        const QByteArray bytes = f.readAll();
+        stream.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        sizes += (sizes.empty() ? "" : ";") + std::to_string(bytes.size());
+    }
+    if (remove)
+        for (const QString& name : files) QFile::remove(folder.filePath(name));
+    return sizes;
 }
 
 void TfrmDouble::ShowStoredSignStatus() {

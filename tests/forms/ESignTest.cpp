@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
+#include <QImage>
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 #include "admin/AdminTool.h"
+#include "reports/ReportProgram.h"
+#include "platform/automation/Dispatch.h"
 #include "controls/F2Button.h"
 #include "dialogs/FEFInfo.h"
 #include "dialogs/KLConfirmDate.h"
@@ -41,6 +44,32 @@
 #include "tests/forms/DocumentFormFixture_p.h"
 
 namespace tv {
+
+// The host as the shell is, for the programs it runs itself: its ExecWork starts the report
+// program over the window's own counter; everything else goes to the services' host object.
+class TPrintingHost : public IDispatch {
+public:
+    explicit TPrintingHost(Variant inner) : inner_(std::move(inner)) {}
+    Variant Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) override {
+        if (kind != InvokeKind::Method || !SameText(std::string(name), "ExecWork"))
+            return inner_.AsDispatch()->Invoke(name, kind, args);
+        ++calls;
+        if (fail) throw Exception("the report program is not installed");
+        const Variant who = args.at(0);
+        TReportContext context;
+        context.user = VarToStr(who.GetElement({who.LowBound(1)}));
+        context.company = VarToStr(who.GetElement({who.LowBound(1) + 1}));
+        context.database = "DEMO";
+        context.counter = inner_.Call("Com_Counter");
+        context.uiCodePage = 437;
+        return RunReportProgram(VarToStr(who.GetElement({who.LowBound(1) + 2})), context, args.at(1), args.at(2));
+    }
+    int calls = 0;
+    bool fail = false;
+
+private:
+    Variant inner_;
+};
 
 class TdmSignTest : public TdmDocumentTest {
 public:
@@ -76,6 +105,10 @@ class ESignTest : public DocumentFormTest {
 protected:
     TfrmSignTest* Open(const std::string& number) {
         auto* f = OpenDocumentForm<TfrmSignTest>(number.empty() ? "1=1" : "EQTTK.TK002='" + number + "'");
+        host = std::make_shared<TPrintingHost>(f->Brokers->HostObject);
+        f->Brokers->HostObject = Variant(DispatchPtr(host));
+        f->ReportProgram = "EQTR11";
+        f->ProfileFolder = (dir_ / "profile").string();
         f->OpenSignOpinion = [this](const std::string& url) { openedPages.push_back(url); };
         return f;
     }
@@ -271,6 +304,7 @@ protected:
         EXPECT_EQ(Queued(), 0);
     }
 
+    std::shared_ptr<TPrintingHost> host;
     std::vector<std::string> openedPages;
     std::string offeredPerson;
     int dateQuestions = 0;
@@ -279,6 +313,59 @@ protected:
 TEST_P(ESignTest, SentReturnedSentAgainApprovedAndItsCancellationSettled) {
     AddSignDocument("20240305001", "EQ-S01");
     RunRound("20240305001", "EQ-S01");
+}
+
+// The job carries pictures of the printed document, drawn by the report program in a scratch
+// folder that is emptied afterwards; the workflow keeps them with the job and lists them. When
+// the pictures cannot be drawn, twice, the user is told and nothing is queued.
+TEST_P(ESignTest, TheJobCarriesThePicturesOfThePrintedPages) {
+    AddSignDocument("20240305009", "EQ-S09");
+    const std::string key = "R503||20240305009";
+    TfrmSignTest* f = Open("20240305009");
+    host->fail = true;
+    ExpectDateQuestion();
+    ExpectSignDetails();
+    dialogs.Answer(mrOk);  // the pictures could not be made
+    SendKey(*f, VK_F9, {ssAlt});
+    EXPECT_EQ(host->calls, 2);
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    ASSERT_FALSE(dialogs.Shown().empty());
+    EXPECT_NE(dialogs.Shown().back().dialog.text.find(FromUtf8("送签生成图片失败", 936)), std::string::npos);
+    EXPECT_EQ(Queued(), 0);
+    EXPECT_EQ(Field("TK008", "20240305009"), "0");
+
+    host->fail = false;
+    ExpectDateQuestion();
+    ExpectSignDetails();
+    dialogs.Answer(mrOk);  // "queued"
+    SendKey(*f, VK_F9, {ssAlt});
+    EXPECT_EQ(TakeCodes(), std::vector<std::string>{"I 200007"});
+    EXPECT_EQ(Field("TK008", "20240305009"), "S");
+    const std::string sizes = One("SELECT EF012 FROM EFJOBQUE WHERE EF003 = ?", {key});
+    const SqlRows stored = Db()->Query("SELECT EF011 FROM EFJOBQUE WHERE EF003 = ?", {key});
+    ASSERT_EQ(stored.rows.size(), 1u);
+    const std::string bytes = stored.rows[0][0].Bytes();
+    const std::vector<std::string> each = SplitString(sizes, ';');
+    ASSERT_EQ(each.size(), 1u) << sizes;  // one line: one page
+    ASSERT_EQ(std::to_string(bytes.size()), each[0]);
+    const QImage page = QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height());  // the printed page, landscape
+    int ink = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) ink += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 2000);
+    // Nothing is left behind in the scratch folder.
+    const fs::path scratch = dir_ / "profile" / "c_temp" / "DEMO";
+    ASSERT_TRUE(fs::is_directory(scratch));
+    EXPECT_TRUE(fs::is_empty(scratch));
+    // Pictures are no print.
+    EXPECT_EQ(Field("COALESCE(TK006, 0)", "20240305009"), "0");
+
+    std::string listed;
+    EXPECT_EQ(Admin({"esign", "list", "--company", "DEMO"}, &listed), kExitOk);
+    EXPECT_NE(listed.find(key + "  approve  queued"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("pages 1 (bytes " + sizes + ")"), std::string::npos) << listed;
 }
 
 // The server's check answers "E" (the equipment moved on since the reading): the send ends

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPixmap>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +203,78 @@ TEST_P(ReportProgramTest, ManyLinesTakeSeveralPagesAndTotalsPerUnit) {
     const std::string total = text.substr(at, text.find('\n', at) - at);
     EXPECT_NE(total.find(" 64 HR"), std::string::npos) << total;
     EXPECT_NE(total.find(" 440 KM"), std::string::npos) << total;
+}
+
+// Pictures of the pages for a reader elsewhere: one file per printed page, drawn (not blank),
+// in page order, uncounted; a folder outside the scratch areas is refused and stays untouched.
+TEST_P(ReportProgramTest, PicturesOfThePagesGoOnlyToAScratchFolder) {
+    {
+        auto db = Db();
+        for (int i = 2; i <= 45; ++i) {
+            char line[8];
+            std::snprintf(line, sizeof line, "%04d", i);
+            db->Exec("INSERT INTO EQTTL (TL001, TL002, TL003, TL004, TL005, TL008, TL009, TL010, TL011, TL014, COMPANY)"
+                     " VALUES ('R501', '20240110001', ?, 'EQ-002', ?, 10, 0, 10, 'KM', 'Y', 'DEMO')",
+                     {Variant(std::string(line)), Variant("forklift")});
+        }
+    }
+    const std::string before = PrintCount("R501", "20240110001");
+    auto pictures = [&](const fs::path& target, int type) {
+        const Variant work = Variant::ArrayOf({Variant::ArrayOf({Variant("R501"), Variant("20240110001")}), type,
+                                               target.string(), 96, "<New>"});
+        return RunReportProgram("EQTR11", Context("unused.pdf", 437), Variant(), Variant::ArrayOf({11, 0, work}));
+    };
+    auto written = [](const fs::path& folder) {
+        std::vector<fs::path> files;
+        if (fs::is_directory(folder))
+            for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const fs::path scratch = dir_ / "profile" / "c_temp" / "DEMO";
+    fs::create_directories(scratch);
+    struct Case {
+        int type;
+        const char* extension;
+    };
+    for (const Case& c : {Case{2, ".PNG"}, Case{1, ".JPG"}}) {
+        for (const auto& f : written(scratch)) fs::remove(f);
+        ASSERT_EQ(pictures(scratch / "R501-20240110001", c.type), 0) << c.extension;
+        const auto files = written(scratch);
+        ASSERT_EQ(files.size(), 3u) << c.extension;  // as the printed document: "Page 3 of 3"
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "R501-20240110001-%03zu%s", i + 1, c.extension);
+            EXPECT_EQ(files[i].filename().string(), name);
+            QImage page(QString::fromStdString(files[i].string()));
+            ASSERT_FALSE(page.isNull()) << files[i];
+            if (i == 0) page.save(QString::fromStdString((fs::path(TV_BINARY_DIR) / "screenshots" / ("EQTR11-picture" + std::string(c.extension))).string()));
+            EXPECT_NEAR(page.width(), 297 * 96 / 25.4, 2);  // A4 landscape at the asked resolution
+            EXPECT_NEAR(page.height(), 210 * 96 / 25.4, 2);
+            // Ink in the header band (title, number) and in the margin none.
+            int header = 0, margin = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) {
+                    const bool ink = qGray(page.pixel(x, y)) < 128;
+                    if (y < 40) margin += ink && x < 40;
+                    if (y > 45 && y < 170) header += ink;
+                }
+            EXPECT_GT(header, 1000) << files[i];
+            EXPECT_EQ(margin, 0) << files[i];
+        }
+    }
+    EXPECT_EQ(PrintCount("R501", "20240110001"), before);
+
+    // Refused: no folder, a way out of the scratch folder, a folder outside the scratch areas.
+    const fs::path outside = fs::current_path() / "pictures-outside";
+    fs::create_directories(outside);
+    fs::remove(dir_.parent_path() / "R501-001.PNG");  // left by an earlier faulty run
+    for (const fs::path& target : {dir_ / "missing" / "R501", scratch / ".." / ".." / ".." / ".." / "R501", outside / "R501"}) {
+        EXPECT_EQ(pictures(target, 2), -6) << target;
+    }
+    EXPECT_TRUE(written(outside).empty());
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "R501-001.PNG"));
+    fs::remove_all(outside);
 }
 
 // A counter that answers everything but refuses to count.
