@@ -266,7 +266,17 @@ TEST_P(ReportProgramTest, PicturesOfThePagesGoOnlyToAScratchFolder) {
     EXPECT_EQ(PrintCount("R501", "20240110001"), before);
 
     // Refused: no folder, a way out of the scratch folder, a folder outside the scratch areas.
-    const fs::path outside = fs::current_path() / "pictures-outside";
+    // The temporary area is the test's own, so "outside" holds wherever the build lives.
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    fs::create_directories(dir_ / "tmp");
+    qputenv("TMPDIR", QByteArray::fromStdString((dir_ / "tmp").string()));
+    struct RestoreTemp {
+        const QByteArray& value;
+        bool had;
+        ~RestoreTemp() { had ? (void)qputenv("TMPDIR", value) : (void)qunsetenv("TMPDIR"); }
+    } restoreTemp{oldTemp, hadTemp};
+    const fs::path outside = dir_ / "pictures-outside";
     fs::create_directories(outside);
     fs::remove(dir_.parent_path() / "R501-001.PNG");  // left by an earlier faulty run
     for (const fs::path& target : {dir_ / "missing" / "R501", scratch / ".." / ".." / ".." / ".." / "R501", outside / "R501"}) {
