@@ -333,6 +333,10 @@ public:
     TMenuItem* mnuCopy = nullptr;
     std::unique_ptr<TColorComponents> BodyColorRulesOwned;
     std::unique_ptr<TUDFFields> BodyUdfDefinitions;
+    // A header field that line rules read has changed: once the header is posted the lines'
+    // targets (each name followed by ";") are computed again, if the user agrees.
+    bool BodyUdfPending = false;
+    std::string BodyUdfTargets;
     // The document to copy from, read by its keys: header texts and one map per line.
     struct CopySource {
         std::map<std::string, std::string> head;
@@ -351,6 +355,10 @@ public:
     void AfterStartupHook() override;
     void ColorDataChanged() override;
     void UdfSourceChanged(TField& field) override;
+    // After the header is posted: the pending line targets computed again on every line, when
+    // the user agrees; the pending targets are forgotten either way.
+    void RecomputeBodyUdf();
+    void HeaderPosted() override { RecomputeBodyUdf(); }
     void DoF2Key(Word& key, TControl* control) override;
     // Editors of the shown UDF columns of the lines: a list when the customisation says
     // "Combo", else a box whose button runs the column's look-up.

@@ -373,25 +373,60 @@ void TfrmDouble::DoF2Key(Word& key, TControl* control) {
 void TfrmDouble::UdfSourceChanged(TField& field) {
     TfrmSingle::UdfSourceChanged(field);
     TdmDouble* dm = DoubleModule();
-    if (!dm || !BodyUdfDefinitions || field.DataSet() != static_cast<TDataSet*>(dm->cdsBody1)) return;
+    if (!dm || !BodyUdfDefinitions) return;
+    const bool header = field.DataSet() == static_cast<TDataSet*>(dm->cdsMain);
+    if (!header && field.DataSet() != static_cast<TDataSet*>(dm->cdsBody1)) return;
     bool reported = false;
     for (int i = 0; i < BodyUdfDefinitions->Count(); ++i) {
         const TUDFField& d = BodyUdfDefinitions->Item(i);
         if (!FindRelatedByField(d.RelatedFields, &field)) continue;
-        TField* target = dm->cdsBody1->FindField(d.FieldName);
-        if (!target) continue;
-        try {
-            std::string value;
-            ComputeUdfValue(d, nullptr, value);
-            SetFieldValue(target, value);
-        } catch (const std::exception& e) {
-            WriteAlertLog("DoubleCF-UDF", e.what(), "D");
-            if (std::exchange(reported, true)) continue;
-            const std::string text = GetLangText("TfrmSingle", "sUDFError", true,
-                                                 FromUtf8("自定义栏位(%s)赋值错误，可能是类型不匹配！！", 936));
-            Brokers->ShowCodedMessage("E", "000032", {FormatArg(Format(text, {target->DisplayLabel()}))});
+        if (!header) {
+            WriteUdfValue(d, *dm->cdsBody1, nullptr, reported);
+            continue;
         }
+        // The lines follow when the header is posted, not on every key.
+        BodyUdfPending = true;
+        if (!Listed(SplitString(BodyUdfTargets, ';'), d.FieldName)) BodyUdfTargets += d.FieldName + ";";
     }
+}
+
+void TfrmDouble::RecomputeBodyUdf() {
+    const bool pending = std::exchange(BodyUdfPending, false);
+    const std::vector<std::string> targets = SplitString(std::exchange(BodyUdfTargets, {}), ';');
+    TdmDouble* dm = DoubleModule();
+    if (!pending || !dm || !Brokers || !BodyUdfDefinitions || BodyUdfDefinitions->Count() == 0) return;
+    TClientDataSet& body = *dm->cdsBody1;
+    if (!body.Active() || body.IsEmpty()) return;
+    if (Brokers->ShowCodedMessage("W", "200399") != 1) return;
+    const TBookmark here = body.GetBookmark();
+    body.DisableControls();
+    bool reported = false;
+    try {
+        // A written line may move within the body's order: each line is visited once, by bookmark.
+        std::vector<TBookmark> lines;
+        for (body.First(); !body.Eof(); body.Next()) lines.push_back(body.GetBookmark());
+        for (const TBookmark& line : lines) {
+            body.GotoBookmark(line);
+            for (int i = 0; i < BodyUdfDefinitions->Count(); ++i) {
+                const TUDFField& d = BodyUdfDefinitions->Item(i);
+                if (Listed(targets, d.FieldName)) WriteUdfValue(d, body, nullptr, reported, true);
+            }
+            if (body.State() != dsEdit) continue;
+            try {
+                body.Post();
+            } catch (const std::exception& e) {
+                // A line its checks refuse keeps what it had.
+                WriteAlertLog("DoubleCF-UDF", e.what(), "D");
+                body.Cancel();
+            }
+        }
+    } catch (...) {
+        if (body.BookmarkValid(here)) body.GotoBookmark(here);
+        body.EnableControls();
+        throw;
+    }
+    if (body.BookmarkValid(here)) body.GotoBookmark(here);
+    body.EnableControls();
 }
 
 }  // namespace tv

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,12 @@ public:
     std::unique_ptr<TUDFFields> HookUdfRules(const std::string& kind);
     // The copy rules of kind ("F01", "F01D") computed into dataSet from the source values.
     void ApplyCopyRules(const std::string& kind, TDataSet& dataSet, const std::vector<std::string>& sourceValues);
+    // Computes a definition for the current record of dataSet and writes its target field.
+    // With onlyChanged the record is put in edit state and written only when the value differs
+    // from what the target holds. A failure is logged and told once while reported is false
+    // (then set), so a caller decides how long "once" lasts; false when it failed.
+    bool WriteUdfValue(const TUDFField& definition, TDataSet& dataSet, const std::map<std::string, std::string>* values,
+                       bool& reported, bool onlyChanged = false);
     std::string LoadColorRuleText();
     void ColorRequiredControls();
     // Labels, bindings and hints of the UDF edits and combos of cdsMain.
@@ -235,7 +242,9 @@ protected:
     int previousPage_ = 0;
     bool changingPage_ = false;
     std::map<std::string, std::unique_ptr<TUDFFields>> udfByKind_;
-    bool udfReporting_ = false;
+    // Source fields whose change handler already calls UdfSourceChanged (header and body rules
+    // may share a source: it must run once per change).
+    std::set<const TField*> udfHooked_;
 };
 
 }  // namespace tv

@@ -544,12 +544,8 @@ std::unique_ptr<TUDFFields> TfrmSingle::HookUdfRules(const std::string& kind) {
         for (int k = 0; k < related.Count(); ++k) {
             TUDFRelatedField& r = related.Item(k);
             if (!r.Field) continue;
-            // Each field is hooked once; later definitions find the form's handler in place.
-            bool hooked = false;
-            for (int j = 0; j < i && !hooked; ++j)
-                hooked = FindRelatedByField(defs->Item(j).RelatedFields, r.Field) != nullptr;
-            for (int j = 0; j < k && !hooked; ++j) hooked = related.Item(j).Field == r.Field;
-            if (hooked) continue;
+            // Each field is hooked once, whichever rules (header, lines) name it first.
+            if (!udfHooked_.insert(r.Field).second) continue;
             r.SavedOnChange = r.Field->OnChange;
             TField::TFieldNotifyEvent saved = r.SavedOnChange;
             r.Field->OnChange = [this, saved](TField& f) {
@@ -590,27 +586,37 @@ bool TfrmSingle::ComputeUdfValue(const TUDFField& d, const std::map<std::string,
     return true;
 }
 
-void TfrmSingle::UdfSourceChanged(TField& field) {
-    TdmBase* dm = BaseModule();
-    if (!dm || !UdfDefinitions || field.DataSet() != static_cast<TDataSet*>(dm->cdsMain) || udfReporting_) return;
-    bool reported = false;
-    for (int i = 0; i < UdfDefinitions->Count(); ++i) {
-        const TUDFField& d = UdfDefinitions->Item(i);
-        if (!FindRelatedByField(d.RelatedFields, &field)) continue;
-        TField* target = dm->cdsMain->FindField(d.FieldName);
-        if (!target) continue;
-        try {
-            std::string value;
-            ComputeUdfValue(d, nullptr, value);
-            SetFieldValue(target, value);
-        } catch (const std::exception& e) {
-            WriteAlertLog("SingleCF-UDF", e.what(), "D");
-            if (std::exchange(reported, true)) continue;
+bool TfrmSingle::WriteUdfValue(const TUDFField& d, TDataSet& ds, const std::map<std::string, std::string>* values,
+                               bool& reported, bool onlyChanged) {
+    TField* target = ds.FindField(d.FieldName);
+    if (!target) return true;
+    try {
+        std::string value;
+        ComputeUdfValue(d, values, value);
+        if (onlyChanged) {
+            if (value == target->AsString()) return true;
+            if (ds.State() != dsEdit && ds.State() != dsInsert) ds.Edit();
+        }
+        SetFieldValue(target, value);
+        return true;
+    } catch (const std::exception& e) {
+        WriteAlertLog("SingleCF-UDF", d.FieldName + ": " + e.what(), "D");
+        if (!std::exchange(reported, true)) {
             const std::string text = GetLangText("TfrmSingle", "sUDFError", true,
                                                  FromUtf8("自定义栏位(%s)赋值错误，可能是类型不匹配！！", 936));
             Brokers->ShowCodedMessage("E", "000032", {Format(text, {target->DisplayLabel()})});
         }
+        return false;
     }
+}
+
+void TfrmSingle::UdfSourceChanged(TField& field) {
+    TdmBase* dm = BaseModule();
+    if (!dm || !UdfDefinitions || field.DataSet() != static_cast<TDataSet*>(dm->cdsMain)) return;
+    bool reported = false;
+    for (int i = 0; i < UdfDefinitions->Count(); ++i)
+        if (FindRelatedByField(UdfDefinitions->Item(i).RelatedFields, &field))
+            WriteUdfValue(UdfDefinitions->Item(i), *dm->cdsMain, nullptr, reported);
 }
 
 void TfrmSingle::ApplyCopyRules(const std::string& kind, TDataSet& ds, const std::vector<std::string>& sourceValues) {
@@ -633,24 +639,13 @@ void TfrmSingle::ApplyCopyRules(const std::string& kind, TDataSet& ds, const std
     bool reported = false;
     for (int i = 0; i < defs->Count(); ++i) {
         const TUDFField& d = defs->Item(i);
-        TField* target = ds.FindField(d.FieldName);
-        if (!target) continue;
+        if (!ds.FindField(d.FieldName)) continue;
         // Related fields of the copy come from the document being copied, not the new one.
         TUDFField copy(nullptr);
         copy.FieldName = d.FieldName;
         copy.QueryText = d.QueryText;
         for (int k = 0; k < d.RelatedFields.Count(); ++k) copy.RelatedFields.Add().FieldName = d.RelatedFields.Item(k).FieldName;
-        try {
-            std::string value;
-            ComputeUdfValue(copy, &values, value);
-            SetFieldValue(target, value);
-        } catch (const std::exception& e) {
-            WriteAlertLog("SingleCF-UDF", e.what(), "D");
-            if (std::exchange(reported, true)) continue;
-            const std::string text = GetLangText("TfrmSingle", "sUDFError", true,
-                                                 FromUtf8("自定义栏位(%s)赋值错误，可能是类型不匹配！！", 936));
-            Brokers->ShowCodedMessage("E", "000032", {Format(text, {target->DisplayLabel()})});
-        }
+        WriteUdfValue(copy, ds, &values, reported);
     }
 }
 

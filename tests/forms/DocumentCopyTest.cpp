@@ -41,6 +41,25 @@ public:
     const TClassInfo& ClassType() const override { return StaticClass(); }
 };
 
+// The document window noting where the lines stand once the header's post has been handled.
+class TfrmTestPostedDocument : public TfrmTestDocument {
+public:
+    explicit TfrmTestPostedDocument(TComponent* owner) : TfrmTestDocument(owner) {}
+    static const TClassInfo& StaticClass() {
+        static const TClassInfo info =
+            ClassBuilder<TfrmTestPostedDocument>("TfrmTestPostedDocument", &TfrmTestDocument::StaticClass())
+                .Creatable()
+                .Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+    void HeaderPosted() override {
+        TfrmTestDocument::HeaderPosted();
+        linesAfterPost.push_back(Module()->cdsBody1->RecNo());
+    }
+    std::vector<int> linesAfterPost;
+};
+
 namespace test {
 namespace {
 
@@ -218,6 +237,98 @@ TEST_P(DocumentCopyTest, AComputedUserFieldFollowsItsSourceAndACopy) {
     EXPECT_FALSE(f->LastSaveFailed) << ::testing::PrintToString(TakeCodes());
     for (const auto& d : dialogs.Dialogs()) ADD_FAILURE() << d.text;
     EXPECT_EQ(One("SELECT UDF01 FROM EQTTK WHERE TK002 = '20240121001'"), "copied remark");
+}
+
+// A line rule read from a header field: the lines follow when the header is posted, if the user
+// agrees, and only then.
+TEST_P(DocumentCopyTest, LinesFollowAHeaderFieldTheirRulesReadWhenTheUserAgrees) {
+    // The lines' UDF02 is the name of the equipment named in the header's remark.
+    auto rule = [&](const char* number, const char* target, const char* query) {
+        Db()->Exec("INSERT INTO ADMTL (TL001, TL002, TL003, TL004, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                   "('R01', ?, 'RVMI32', 'EQTTL', 'Z01D', ?, 'Y', ?, 'EQTTK.TK009,', ?)",
+                   {Variant(std::string(number)), Variant(std::string(target)), Variant(std::string(number)),
+                    Variant(std::string(query))});
+    };
+    const std::string document = "20240112001";
+    auto lines = [&](const char* column) {
+        std::string out;
+        for (const auto& row :
+             Db()->Query("SELECT " + std::string(column) + " FROM EQTTL WHERE TL002 = ? ORDER BY TL003", {document}).rows)
+            out += (out.empty() ? "" : ",") + (row[0].IsNull() ? std::string() : VarToStr(row[0]));
+        return out;
+    };
+    const std::string name = One("SELECT MJ003 FROM EQTMJ WHERE MJ002 = 'EQ-002'");
+    struct Case {
+        const char* name;
+        bool failing;     // the rules' query cannot run
+        int lineCount;    // lines of the document (its own one, a copy of it, or none)
+        int answer;       // to the question, when it comes
+        std::vector<std::string> codes;
+        std::string udf02;  // the lines' UDF02 afterwards ("name": the equipment's name)
+    };
+    for (const Case& c : std::vector<Case>{
+             {"agreed", false, 2, mrOk, {"W 200399"}, "name,name"},
+             {"declined", false, 2, mrCancel, {"W 200399"}, "old,old"},
+             {"failing rules", true, 2, mrOk, {"E 000032", "W 200399", "E 000032"}, "old,old"},
+             {"no lines", false, 0, mrOk, {}, ""},
+         }) {
+        SCOPED_TRACE(c.name);
+        Db()->Exec("DELETE FROM ADMTL WHERE TL005 = 'Z01D' AND TL012 = 'EQTTK.TK009,'");
+        Db()->Exec("DELETE FROM EQTTL WHERE TL002 = ? AND TL003 <> '0001'", {document});
+        Db()->Exec("DELETE FROM ADMTL WHERE TL005 = 'Z01' AND TL012 = 'EQTTK.TK009,'");
+        if (c.failing) {
+            // Two rules that fail on two lines: told once in the pass. A header rule failing on
+            // the same source is told once when the remark changes.
+            rule("0011", "UDF02", "SELECT NO_SUCH_COLUMN FROM $$EQTMJ WHERE MJ002 = ?");
+            rule("0012", "UDF02", "SELECT MJ003 FROM $$NO_SUCH_TABLE WHERE MJ002 = ?");
+            Db()->Exec("INSERT INTO ADMTL (TL001, TL002, TL003, TL004, TL005, TL006, TL010, TL011, TL012, TL013) "
+                       "VALUES ('R01', '0013', 'RVMI32', 'EQTTK', 'Z01', 'UDF01', 'Y', '0013', 'EQTTK.TK009,', "
+                       "'SELECT NO_SUCH_COLUMN FROM $$EQTMJ WHERE MJ002 = ?')");
+        } else {
+            rule("0011", "UDF02", "SELECT MJ003 FROM $$EQTMJ WHERE MJ002 = ?");
+        }
+        if (c.lineCount == 0)
+            Db()->Exec("DELETE FROM EQTTL WHERE TL002 = ?", {document});
+        else
+            Db()->Exec("INSERT INTO EQTTL (TL001, TL002, TL003, TL004, TL005, TL008, TL009, TL010, TL011, TL012, TL014, "
+                       "TL027, COMPANY, CREATOR, FLAG) SELECT TL001, TL002, '0002', 'EQ-005', TL005, TL008, TL009, "
+                       "TL010, TL011, TL012, TL014, TL027, COMPANY, CREATOR, FLAG FROM EQTTL WHERE TL002 = ? AND "
+                       "TL003 = '0001'",
+                       {document});
+        Db()->Exec("UPDATE EQTTL SET UDF02 = 'old' WHERE TL002 = ?", {document});
+        auto* f = OpenDocumentForm<TfrmTestPostedDocument>("1=1");
+        f->RunQuery(Head(f), "1=1", "TK002");
+        ASSERT_TRUE(Head(f).Locate("TK002", Variant(document)));
+        ASSERT_EQ(f->Module()->cdsBody1->RecordCount(), c.lineCount);
+        const int line = f->Module()->cdsBody1->RecNo();
+        SendKey(*f, VK_F7);
+        ASSERT_EQ(f->GetFormMode(), fmEdit);
+        TakeCodes();
+        TypeInto(*f->edTK009, "EQ-002");
+        for (const std::string& code : c.codes) dialogs.Answer(code == "W 200399" ? c.answer : mrOk);
+        SendKey(*f, VK_F12);
+        EXPECT_EQ(TakeCodes(), c.codes);
+        EXPECT_EQ(dialogs.Pending(), 0u);
+        EXPECT_FALSE(f->LastSaveFailed);
+        EXPECT_EQ(f->GetFormMode(), fmBrowse);
+        EXPECT_EQ(One("SELECT TK009 FROM EQTTK WHERE TK002 = ?", {Variant(document)}), "EQ-002");
+        EXPECT_EQ(lines("UDF02"), StringReplaceAll(c.udf02, "name", name));
+        if (c.failing) {
+            ASSERT_FALSE(dialogs.Dialogs().empty());
+            EXPECT_NE(dialogs.Dialogs().back().text.find(GB("赋值错误")), std::string::npos);
+        }
+        ASSERT_FALSE(f->linesAfterPost.empty());
+        EXPECT_EQ(f->linesAfterPost.front(), line) << "the grid stays on its line";
+        EXPECT_FALSE(f->BodyUdfPending);
+        EXPECT_EQ(f->BodyUdfTargets, "");
+        // Saved again without touching the remark: nothing is asked, the lines stay as they are.
+        SendKey(*f, VK_F7);
+        ASSERT_EQ(f->GetFormMode(), fmEdit);
+        SendKey(*f, VK_F12);
+        EXPECT_EQ(TakeCodes(), std::vector<std::string>{});
+        EXPECT_EQ(lines("UDF02"), StringReplaceAll(c.udf02, "name", name));
+        Db()->Exec("UPDATE EQTTK SET TK009 = NULL WHERE TK002 = ?", {document});
+    }
 }
 
 TEST_P(DocumentCopyTest, UserFieldEditsTakeTheirLabelsAndF2OffersThePhrases) {
