@@ -216,6 +216,19 @@ void TfrmSingle::ColorRequiredControls() {
         if (!Trim(raw).empty()) paint(Trim(raw), kRequiredColor, false);
     for (const std::string& raw : SplitString(dm->KeyFields, ','))
         if (!Trim(raw).empty()) paint(Trim(raw), kKeyColor, true);
+    // The list fills its page; a width the user set in the customisation stays as set.
+    if (gdHead && dm->cdsMain) {
+        for (TField* f : dm->cdsMain->Fields()) {
+            std::int32_t width = 0;
+            if (!TryStrToInt(Trim(CustomDoc().GetFieldProperty("gdHead", f->FieldName(), "DisplayWidth")), width) ||
+                width <= 0)
+                continue;
+            f->SetDisplayWidth(width);
+            gdHead->KeepColumnWidth(f->FieldName());
+        }
+        gdHead->RebuildColumns();
+        gdHead->SetFitColumns(true);
+    }
 }
 
 void TfrmSingle::AfterStartupHook() {

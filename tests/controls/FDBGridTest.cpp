@@ -4,12 +4,15 @@
 // pictures of a grid in the GB and BIG5 code pages.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 
@@ -382,6 +385,76 @@ TEST_F(FDBGridTest, FitGridColumnsWidensTheColumnsOrTheParent) {
     grid->SetEnabled(false);
     FitGridColumns(*grid);
     EXPECT_FALSE(grid->Enabled());
+}
+
+TEST_F(FDBGridTest, FittedColumnsFillAWideGridAndKeepTheUsersOwnWidths) {
+    auto widths = [&] {
+        std::vector<int> w;
+        for (int i = 0; i < grid->FieldCount(); ++i) w.push_back(grid->ColWidths(i));
+        return w;
+    };
+    auto total = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+    grid->SetWidth(150);
+    QApplication::processEvents();
+    const std::vector<int> own = widths();
+    // Room for the cells, the vertical scroll bar the rows may bring kept free.
+    auto room = [&] {
+        return grid->View()->viewport()->width() -
+               (grid->View()->verticalScrollBar()->isVisible()
+                    ? 0
+                    : grid->View()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid->View()));
+    };
+    grid->SetFitColumns(true);
+    struct Case {
+        const char* name;
+        int gridWidth;
+        const char* kept;  // a field whose width is the user's own, or none
+    };
+    for (const Case& c : {Case{"narrow grid", 150, nullptr}, Case{"wide grid", 540, nullptr},
+                          Case{"wider again", 700, nullptr}, Case{"a kept column", 600, "QTY"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.kept) grid->KeepColumnWidth(c.kept);
+        grid->SetWidth(c.gridWidth);
+        QApplication::processEvents();
+        const std::vector<int> w = widths();
+        if (total(own) >= room()) {
+            EXPECT_EQ(w, own) << "a narrow grid scrolls its columns at their own widths";
+            continue;
+        }
+        EXPECT_EQ(total(w), room());
+        EXPECT_FALSE(grid->View()->horizontalScrollBar()->isVisible());
+        for (int i = 0; i < grid->FieldCount(); ++i) {
+            const bool kept = c.kept && grid->Fields(i)->FieldName() == c.kept;
+            if (kept) EXPECT_EQ(w[static_cast<std::size_t>(i)], own[static_cast<std::size_t>(i)]);
+            else EXPECT_GT(w[static_cast<std::size_t>(i)], own[static_cast<std::size_t>(i)]) << i;
+        }
+        // Shared in proportion to the columns' own widths: the widest stays the widest.
+        const int amount = Column("AMOUNT"), flag = Column("FLAG");
+        EXPECT_GT(w[static_cast<std::size_t>(amount)] - own[static_cast<std::size_t>(amount)],
+                  w[static_cast<std::size_t>(flag)] - own[static_cast<std::size_t>(flag)]);
+    }
+    // A column the user drags keeps that width when the grid is fitted again or its data
+    // opened again; the others still fill the grid.
+    const int code = Column("CODE");
+    grid->View()->horizontalHeader()->resizeSection(code, 90);
+    grid->SetWidth(650);
+    QApplication::processEvents();
+    grid->RebuildColumns();  // as a query run again does
+    QApplication::processEvents();
+    EXPECT_EQ(grid->ColWidths(code), 90);
+    EXPECT_EQ(total(widths()), room());
+    // Back to a narrow grid: the columns' own widths and a scroll bar.
+    grid->SetWidth(150);
+    QApplication::processEvents();
+    std::vector<int> expected = own;
+    expected[static_cast<std::size_t>(code)] = 90;
+    EXPECT_EQ(widths(), expected);
+    EXPECT_TRUE(grid->View()->horizontalScrollBar()->isVisible());
+    // Off: the columns take their own widths.
+    grid->SetWidth(650);
+    grid->SetFitColumns(false);
+    QApplication::processEvents();
+    EXPECT_EQ(widths(), expected);
 }
 
 TEST_F(FDBGridTest, LoadsFromAResourceWithItsSubObjectsAndHandlers) {

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <filesystem>
 
 #include "controls/FDBGrid.h"
@@ -376,6 +379,9 @@ TEST_P(CopyScreenshotTest, DrawsTheCopyWizardAndTheColouredListInEachCodePage) {
     Db()->Exec("UPDATE EQTTK SET TK009 = 'EQ-004' WHERE TK002 = '20240112001'");
     Db()->Exec("INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, MR011) "
                "VALUES ('RVMI32', '0003', '', 'TK009', 'TK009', 'EQTI01', 'MJ002', 'MJ002', '', '', '0003')");
+    Db()->Exec("UPDATE KLBMF SET MF004 = ? WHERE MF002 = 'admin' AND MF003 = 'RVMI32'",
+               {std::string("<MT_User><gdHead><Field ID=\"TK009\"><DisplayWidth>24</DisplayWidth></Field>"
+                            "</gdHead></MT_User>")});
     const QString dir = QString::fromStdString(std::string(TV_BINARY_DIR) + "/screenshots/forms");
     QDir().mkpath(dir);
     struct Case {
@@ -397,6 +403,30 @@ TEST_P(CopyScreenshotTest, DrawsTheCopyWizardAndTheColouredListInEachCodePage) {
         f->pgHead->SetActivePage(f->tbsBrowse);
         QApplication::processEvents();
         ASSERT_TRUE(f->Widget()->window()->grab().save(dir + "/colours-" + QString::fromStdString(c.file) + ".png"));
+        // The list's columns fill its page, the remark at the width the customisation gives it.
+        auto widths = [&] {
+            std::map<std::string, int> w;
+            for (int i = 0; i < f->gdHead->FieldCount(); ++i) w[f->gdHead->Fields(i)->FieldName()] = f->gdHead->ColWidths(i);
+            return w;
+        };
+        auto filled = [&] {
+            int sum = 0;
+            for (const auto& [name, w] : widths()) sum += w;
+            QTableView* view = f->gdHead->View();
+            return sum + (view->verticalScrollBar()->isVisible()
+                              ? 0
+                              : view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)) ==
+                   view->viewport()->width();
+        };
+        EXPECT_TRUE(filled()) << c.ui;
+        EXPECT_FALSE(f->gdHead->View()->horizontalScrollBar()->isVisible()) << c.ui;
+        const std::map<std::string, int> at900 = widths();
+        f->Widget()->window()->resize(1100, 560);
+        QApplication::processEvents();
+        EXPECT_TRUE(filled()) << c.ui;
+        for (const auto& [name, w] : widths())
+            if (name == "TK009") EXPECT_EQ(w, at900.at(name)) << c.ui;
+            else EXPECT_GT(w, at900.at(name)) << c.ui << " " << name;
         f->pgHead->SetActivePage(f->tbsHead1);
         dialogs.AnswerForm([&](TForm& form) {
             auto& w = static_cast<TfrmCopy&>(form);

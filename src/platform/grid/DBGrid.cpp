@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -438,7 +439,9 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override {
         QTableView::resizeEvent(event);
-        if (gridRef_ && !frozen) Grid().LayoutFixedColumns();
+        if (!gridRef_ || frozen) return;
+        Grid().FitColumnsToWidth();
+        Grid().LayoutFixedColumns();
     }
 
 public:
@@ -592,7 +595,14 @@ TwwDBGrid::TwwDBGrid(TComponent* owner)
                      [this](int section) { TitleClicked(section); });
     QObject::connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
                      &QScrollBar::setValue);
-    QObject::connect(h, &QHeaderView::sectionResized, view_, [this](int, int, int) { LayoutFixedColumns(); });
+    QObject::connect(h, &QHeaderView::sectionResized, view_, [this](int column, int, int width) {
+        // A column the user drags keeps its width from then on, fitted or not.
+        if (fitColumns_ && settingWidths_ == 0 && column >= 0 && column < FieldCount()) {
+            if (TField* f = Fields(column)) draggedWidths_[UpperCase(f->FieldName())] = width;
+            if (column < static_cast<int>(ownWidths_.size())) ownWidths_[static_cast<std::size_t>(column)] = width;
+        }
+        LayoutFixedColumns();
+    });
     QObject::connect(h, &QHeaderView::geometriesChanged, view_, [this] { LayoutFixedColumns(); });
     QObject::connect(model_, &QAbstractItemModel::modelReset, view_, [this] { LayoutFixedColumns(); });
     QObject::connect(model_, &QAbstractItemModel::rowsInserted, view_, [this] { LayoutFixedColumns(); });
@@ -750,7 +760,67 @@ int TwwDBGrid::FieldCount() const { return static_cast<int>(model_->Fields().siz
 TField* TwwDBGrid::Fields(int i) const { return model_->FieldOf(i); }
 int TwwDBGrid::ColWidths(int i) const { return view_->columnWidth(i); }
 void TwwDBGrid::SetColWidths(int i, int width) {
-    if (i >= 0 && i < FieldCount()) view_->setColumnWidth(i, std::max(0, width));
+    if (i < 0 || i >= FieldCount()) return;
+    ++settingWidths_;
+    view_->setColumnWidth(i, std::max(0, width));
+    --settingWidths_;
+    if (i < static_cast<int>(ownWidths_.size())) ownWidths_[static_cast<std::size_t>(i)] = std::max(0, width);
+}
+
+void TwwDBGrid::SetFitColumns(bool on) {
+    if (fitColumns_ == on) return;
+    fitColumns_ = on;
+    if (on) {
+        FitColumnsToWidth();
+        return;
+    }
+    ++settingWidths_;
+    for (int i = 0; i < FieldCount() && i < static_cast<int>(ownWidths_.size()); ++i)
+        view_->setColumnWidth(i, ownWidths_[static_cast<std::size_t>(i)]);
+    --settingWidths_;
+}
+
+void TwwDBGrid::KeepColumnWidth(const std::string& fieldName) {
+    keptWidths_.insert(UpperCase(fieldName));
+    FitColumnsToWidth();
+}
+
+bool TwwDBGrid::WidthKept(int column) const {
+    TField* f = Fields(column);
+    if (!f) return true;
+    const std::string name = UpperCase(f->FieldName());
+    return keptWidths_.count(name) > 0 || draggedWidths_.count(name) > 0;
+}
+
+void TwwDBGrid::FitColumnsToWidth() {
+    const int n = FieldCount();
+    if (!fitColumns_ || n == 0 || static_cast<int>(ownWidths_.size()) != n) return;
+    // Room is left for the vertical scroll bar that more rows bring, so it never pushes the
+    // last column out of sight.
+    int available = view_->viewport()->width();
+    if (!view_->verticalScrollBar()->isVisible())
+        available -= view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+    long long own = 0, stretchable = 0;
+    int last = -1;
+    for (int i = 0; i < n; ++i) {
+        own += ownWidths_[static_cast<std::size_t>(i)];
+        if (WidthKept(i)) continue;
+        stretchable += ownWidths_[static_cast<std::size_t>(i)];
+        last = i;
+    }
+    const long long spare = std::max<long long>(0, available - own);
+    ++settingWidths_;
+    long long given = 0;
+    for (int i = 0; i < n; ++i) {
+        int w = ownWidths_[static_cast<std::size_t>(i)];
+        if (spare > 0 && stretchable > 0 && !WidthKept(i)) {
+            const long long share = i == last ? spare - given : spare * w / stretchable;
+            given += share;
+            w += static_cast<int>(share);
+        }
+        if (view_->columnWidth(i) != w) view_->setColumnWidth(i, w);
+    }
+    --settingWidths_;
 }
 int TwwDBGrid::IndicatorWidth() const { return HasOption(dgIndicator) ? view_->verticalHeader()->width() : 0; }
 int TwwDBGrid::TitleHeight() const { return HasOption(dgTitles) ? view_->horizontalHeader()->height() : 0; }
@@ -814,13 +884,20 @@ void TwwDBGrid::RebuildColumns() {
     model_->SetFields(fields);
     const QFontMetrics fm(Font()->ToQFont());
     const int zero = fm.horizontalAdvance(QLatin1Char('0'));
+    ownWidths_.clear();
+    ++settingWidths_;
     for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
-        int w = fields[static_cast<std::size_t>(i)]->DisplayWidth() * zero + kCellTextLeft + kCellTextRight + kGridLine;
+        const TField& f = *fields[static_cast<std::size_t>(i)];
+        int w = f.DisplayWidth() * zero + kCellTextLeft + kCellTextRight + kGridLine;
         if (HasOption(dgTitles))
-            w = std::max(w, fm.horizontalAdvance(DecodeCell(fields[static_cast<std::size_t>(i)]->DisplayLabel())) +
-                                2 * kTitleTextInset + kGridLine);
+            w = std::max(w, fm.horizontalAdvance(DecodeCell(f.DisplayLabel())) + 2 * kTitleTextInset + kGridLine);
+        if (auto dragged = draggedWidths_.find(UpperCase(f.FieldName())); dragged != draggedWidths_.end())
+            w = dragged->second;
+        ownWidths_.push_back(w);
         view_->setColumnWidth(i, w);
     }
+    --settingWidths_;
+    FitColumnsToWidth();
     lastColumn_ = -1;
     SyncCurrentIndex();
     LayoutFixedColumns();

@@ -16,6 +16,7 @@
 // current cell through the field's text path; Enter moves to the next column as Tab does.
 
 #include <QPointer>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -126,6 +127,14 @@ public:
     int ColWidths(int i) const;  // i among the shown fields
     void SetColWidths(int i, int width);
     int IndicatorWidth() const;  // 0 without the indicator
+    // Columns fitted to the grid: while on, the width beyond what the columns take is shared
+    // among them in proportion to their own widths (the last one takes what rounding leaves),
+    // so no horizontal scroll bar shows when they fit; a grid narrower than its columns keeps
+    // their own widths. A column whose width is the user's own (KeepColumnWidth, or dragged by
+    // the user) keeps it.
+    bool FitColumns() const noexcept { return fitColumns_; }
+    void SetFitColumns(bool on);
+    void KeepColumnWidth(const std::string& fieldName);
     int TitleHeight() const;     // 0 without titles
     int RowHeight() const;
     int GridLineWidth() const { return 1; }
@@ -237,6 +246,8 @@ private:
     void TitleClicked(int section);
     void ApplyOptions();
     void LayoutFixedColumns();
+    void FitColumnsToWidth();
+    bool WidthKept(int column) const;
     QString DecodeCell(const std::string& text) const;
 
     TwwDBGrid* self_ = nullptr;  // the view's way to its grid, set once the grid is whole
@@ -266,6 +277,12 @@ private:
     // What the data set's ControlType says of each shown column.
     using ColumnControl = TClientDataSet::TFieldControl;
     std::vector<ColumnControl> controls_;
+    // The shown columns' own widths (from their fields, or the user's), before any fitting.
+    std::vector<int> ownWidths_;
+    std::set<std::string> keptWidths_;          // upper-case field names
+    std::map<std::string, int> draggedWidths_;  // upper-case field names: the user's widths
+    bool fitColumns_ = false;
+    int settingWidths_ = 0;  // widths set by the grid itself, not by the user
 };
 
 }  // namespace tv
