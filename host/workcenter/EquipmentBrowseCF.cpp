@@ -88,6 +88,8 @@ TfrmEquipmentBrowse* OpenEquipmentBrowse(const Variant& counter, const std::stri
         "GETCOUNTER", {Variant("SimpleSQL"), VarArrayOf({sql, "MJ002,MJ003,MJ004,MJ010", database, "N"}),
                        VarArrayOf({company, database})});
     auto* window = Construct<TfrmEquipmentBrowse>(nullptr);
+    // Opened for a record elsewhere, the window says which rows it holds.
+    if (!condition.empty()) window->SetCaption(window->Caption() + " - " + window->ToDisplay(condition));
     window->ShowRows(rows);
     window->Show();
     return window;

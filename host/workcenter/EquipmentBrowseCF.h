@@ -39,7 +39,8 @@ public:
 
 // The condition of a program parameter: element 1 of [program, condition], or the text itself.
 std::string EquipmentCondition(const Variant& parameter);
-// Reads the rows through the counter's "SimpleSQL" and shows the window (freed when closed).
+// Reads the rows through the counter's "SimpleSQL" and shows the window (freed when closed);
+// with a condition its caption ends in " - " and the condition.
 // Raises what the server raises for a condition it refuses.
 TfrmEquipmentBrowse* OpenEquipmentBrowse(const Variant& counter, const std::string& company,
                                          const std::string& database, const Variant& parameter);

@@ -229,6 +229,11 @@ bool TfrmDouble::DoDelete(bool ask) {
 
 bool TfrmDouble::DoCancel(bool ask) {
     const bool result = TfrmSingle::DoCancel(ask);
+    // The header's change is gone: the lines have nothing to follow.
+    if (result && GetFormMode() == fmBrowse) {
+        BodyUdfPending = false;
+        BodyUdfTargets.clear();
+    }
     if (CloseAfterSave) {
         ReturnValue = Variant();
         Close();

@@ -324,11 +324,22 @@ TEST_P(DocumentCopyTest, LinesFollowAHeaderFieldTheirRulesReadWhenTheUserAgrees)
         EXPECT_EQ(f->linesAfterPost.front(), line) << "the grid stays on its line";
         EXPECT_FALSE(f->BodyUdfPending);
         EXPECT_EQ(f->BodyUdfTargets, "");
-        // Saved again without touching the remark: nothing is asked, the lines stay as they are.
+        // Saved again without touching the remark, or after a change given up: nothing is
+        // asked, the lines stay as they are.
         SendKey(*f, VK_F7);
         ASSERT_EQ(f->GetFormMode(), fmEdit);
         SendKey(*f, VK_F12);
         EXPECT_EQ(TakeCodes(), std::vector<std::string>{});
+        if (!c.failing) {
+            SendKey(*f, VK_F7);
+            TypeInto(*f->edTK009, "EQ-003");
+            SendKey(*f, VK_TAB);
+            ASSERT_TRUE(f->DoCancel(false));
+            SendKey(*f, VK_F7);
+            ASSERT_EQ(f->GetFormMode(), fmEdit);
+            SendKey(*f, VK_F12);
+            EXPECT_EQ(TakeCodes(), std::vector<std::string>{});
+        }
         EXPECT_EQ(lines("UDF02"), StringReplaceAll(c.udf02, "name", name));
         Db()->Exec("UPDATE EQTTK SET TK009 = NULL WHERE TK002 = ?", {document});
     }

@@ -345,6 +345,8 @@ TEST_P(ShellServerTest, TheEquipmentMasterOpensFromALinkWithItsCondition) {
         std::vector<std::string> rows;
         for (int i = 0; i < w->RowCount(); ++i) rows.push_back(w->Cell(i, 0));
         EXPECT_EQ(rows, c.rows) << c.condition;
+        const std::string caption = w->Caption();
+        EXPECT_EQ(caption.substr(caption.size() - std::min(caption.size(), c.condition.size() + 3)), " - " + c.condition);
         w->Close();
     }
     EXPECT_EQ(One(*Db(), "SELECT COUNT(*) FROM EQTMJ"), equipment);

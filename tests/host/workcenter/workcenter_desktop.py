@@ -10,7 +10,8 @@ TV_PG_TEST_DSN, served by hubsrvd as a separate process; exits 77 (skipped) with
 The scenario logs in with a wrong password (refused: the main window never appears), then with
 the right one, opens RVMI32 from the program list with the keyboard, enters a document of two
 equipment lines with the keyboard and the look-up window, saves it and prints it to PDF (its
-text read back with pdftotext), closes the window, opens the program again, goes to the document
+text read back with pdftotext), follows the first line's equipment link with Ctrl+click into the
+equipment master (EQTI01) and closes that, closes the window, opens the program again, goes to the document
 and prints it again, closes it, logs out and leaves.
 """
 import argparse
@@ -77,6 +78,29 @@ class Desktop:
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                     + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+
+    def underlines(self, left, top, width, height, colour=(0, 0, 255), length=20):
+        """Horizontal runs of at least `length` pixels of about `colour` inside the rectangle,
+        as (x, y, run length), top to bottom: a link's underline drawn on the screen."""
+        data = open(os.path.join(self.fbdir, "Xvfb_screen0"), "rb").read()
+        h = struct.unpack(">25I", data[:100])
+        header, screen_w, screen_h, bytes_per_line, colours = h[0], h[4], h[5], h[12], h[19]
+        start = header + colours * 12
+        runs = []
+        for y in range(max(0, top), min(screen_h, top + height)):
+            line = data[start + y * bytes_per_line:start + y * bytes_per_line + screen_w * 4]
+            x, end = max(0, left), min(screen_w, left + width)
+            run = 0
+            while x <= end:
+                near = x < end and all(abs(line[x * 4 + 2 - i] - colour[i]) < 48 for i in range(3))
+                if near:
+                    run += 1
+                elif run:
+                    if run >= length:
+                        runs.append((x - run, y, run))
+                    run = 0
+                x += 1
+        return runs
 
     def stop(self):
         if self.proc.poll() is None:
@@ -207,6 +231,7 @@ class User:
     """Sits at the display and works the shell's windows with keys and clicks."""
 
     def __init__(self, desktop, installation):
+        self.desktop = desktop
         self.display = desktop.display
         self.installation = installation
         env = dict(installation.env, DISPLAY=self.display)
@@ -261,6 +286,22 @@ class User:
             self.xdotool("key", key)
             time.sleep(0.1)
 
+    def geometry(self, window):
+        """(left, top, width, height) of a window on the screen."""
+        values = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def ctrl_click_at(self, x, y):
+        self.xdotool("mousemove", str(x), str(y))
+        time.sleep(0.3)
+        self.xdotool("keydown", "ctrl")
+        try:
+            self.xdotool("mousemove", str(x), str(y + 1))  # the grid arms the link under a held Ctrl
+            time.sleep(0.3)
+            self.xdotool("click", "1")
+        finally:
+            self.xdotool("keyup", "ctrl")
+
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y))
         self.xdotool("click", "1")
@@ -301,6 +342,7 @@ class User:
 LOGIN_TITLE = "登录工作中心"
 MAIN_TITLE = "工作中心"
 LOOKUP_TITLE = "查询窗口"
+EQUIPMENT_TITLE = "设备信息维护"
 REMARK = "desktop entry"
 # Where Enter stops on a body line after the equipment (the cells a user walks through), and
 # what is typed at some of them: the cut-off time (first line) and the period's volume.
@@ -383,6 +425,38 @@ def check_printed(text, number, equipment):
             raise Failure("the printed document lacks %r:\n%s" % (expected, text))
 
 
+def follow_equipment_link(user, desktop, window_name, equipment):
+    """Ctrl+click on the first line's equipment, drawn as a link in the lines: the equipment
+    master opens in the shell for that equipment (its title names the condition); Esc closes it."""
+    window = user.focus(window_name)
+    time.sleep(1)  # the window repaints after the print
+    left, top, width, height = user.geometry(window)
+    # Links are blue and underlined; the lines sit below the header, the first line on top.
+    runs = [r for r in desktop.underlines(left, top + height // 3, width, height * 2 // 3 - 30) if r[1] > top + 60]
+    if not runs:
+        raise Failure("no link drawn in the document's lines")
+    x, y, length = runs[0]
+    first_rows = sorted({r[1] for r in runs})
+    picture = os.path.join(user.installation.build, "screenshots", "desktop-link-%s.png" % user.installation.backend)
+    os.makedirs(os.path.dirname(picture), exist_ok=True)
+    desktop.save_picture(picture)
+    user.ctrl_click_at(x + length // 2, y - 5)
+    title = user.xdotool("getwindowname", user.wait_window("^" + EQUIPMENT_TITLE, 30)).strip()
+    m = re.search(r"MJ002='([^']*)'", title)
+    if not m:
+        raise Failure("the equipment master opened without the link's condition: %r" % title)
+    # The first underlined line is the first line, unless the current line draws its cell in the
+    # selection's colours; then it is the second.
+    expected = equipment[0] if len(first_rows) >= len(equipment) else None
+    if m.group(1) not in equipment or (expected and m.group(1) != expected):
+        raise Failure("the link opened equipment %s, the line holds %s" % (m.group(1), expected or equipment))
+    user.focus("^" + EQUIPMENT_TITLE)
+    user.press("Escape")
+    user.wait_no_window("^" + EQUIPMENT_TITLE)
+    user.focus(window_name)
+    user.expect_only("^" + MAIN_TITLE + "$", window_name)
+
+
 def scenario(user, installation):
     # A wrong password: the login window stays, no main window comes.
     user.log_in("admin", "not-" + installation.passwords["admin"])
@@ -418,6 +492,7 @@ def scenario(user, installation):
     time.sleep(1)
     last_document(user, window_name)
     check_printed(printed_text(user, installation), number, equipment)
+    follow_equipment_link(user, user.desktop, window_name, equipment)
     if installation.daemon:
         # The server goes away under the open window: the shell says so and asks for a new
         # login; the program window stays open meanwhile, and after it the services answer again.
@@ -489,8 +564,8 @@ def main():
         installation = Installation(os.path.abspath(args.build), args.backend)
         user = User(desktop, installation)
         scenario(user, installation)
-        print("workcenter on %s: logged in, entered, saved, printed, found and printed again a document "
-              "in RVMI32, logged out" % args.backend)
+        print("workcenter on %s: logged in, entered, saved, printed, followed an equipment link, found and "
+              "printed again a document in RVMI32, logged out" % args.backend)
         return 0
     except Failure as e:
         print("FAILED: %s" % e)
