@@ -43,6 +43,8 @@ const char* kUsage =
     "Commands:\n"
     "  init [--demo]                      create the system database; --demo also loads the demo\n"
     "                                     company DEMO and its users and prints their new passwords\n"
+    "  upgrade                            brings an installation made by an older release up to\n"
+    "                                     this one (tables, columns, messages, demo programs)\n"
     "  add-company --id ID --name NAME --database DB [--english NAME]\n"
     "              [--date-style 1-5] [--separator C] [--code-page 936|950|437]\n"
     "  add-user --id ID --name NAME [--group G] [--group-list LIST] [--batches]\n"
@@ -252,6 +254,15 @@ int Init(const Args& a, std::ostream& out) {
     return kExitOk;
 }
 
+int Upgrade(const Args& a, std::ostream& out) {
+    auto db = OpenExisting(a);
+    std::vector<std::string> done = Installation(*db).Upgrade();
+    if (const int n = AddMissingDemoPrograms(*db)) done.push_back("Added " + std::to_string(n) + " demo programs");
+    for (const auto& line : done) out << line << "\n";
+    if (done.empty()) out << "The installation is up to date\n";
+    return kExitOk;
+}
+
 int AddCompany(const Args& a, std::ostream& out) {
     CompanyInfo c{Need(a, "id"), Need(a, "name"), Need(a, "database"), Opt(a, "english"),
                   Opt(a, "code-page", "936"), Opt(a, "date-style", "1"), Opt(a, "separator", "/")};
@@ -412,6 +423,7 @@ int RunAdminTool(const std::vector<std::string>& argv, std::istream& in, std::os
             if (a.words.size() > n) throw UsageError("unexpected argument '" + a.words[n] + "'");
         };
         if (cmd == "init") return noMoreWords(1), Init(a, out);
+        if (cmd == "upgrade") return noMoreWords(1), Upgrade(a, out);
         if (cmd == "add-company") return noMoreWords(1), AddCompany(a, out);
         if (cmd == "add-user") return noMoreWords(1), AddUser(a, out);
         if (cmd == "set-password") return noMoreWords(1), SetPassword(a, in, out, err);

@@ -75,10 +75,13 @@ int main(int argc, char** argv) {
         if (storage->Tables(tv::StorageScope::System).empty())
             throw tv::Exception("The database holds no installation (run tarvo-admin init first)");
         try {
-            // Installations made before the client roles lost their rights on these tables.
-            tv::Installation(*storage).HidePrivateTables(tv::TableScope::System);
+            // An installation made by an older release gains what this one reads (also takes
+            // the private tables from the client roles); on its own connection, as it opens
+            // every company database in turn.
+            for (const std::string& line : tv::Installation(*tv::OpenStorage(settings.database)).Upgrade())
+                log.Write("Upgrade: " + line);
         } catch (const std::exception& e) {
-            log.Write(std::string("Cannot take the private tables from the client roles: ") + e.what());
+            log.Write(std::string("Cannot upgrade the installation: ") + e.what());
         }
         auto gate = std::make_unique<tv::AuthGate>(std::move(storage), std::chrono::seconds(settings.network.tokenLifetimeSeconds));
         tv::HubDaemon daemon(settings.network, std::move(gate), tv::ServerObjectsFor(settings.database), log);

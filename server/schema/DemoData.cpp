@@ -202,19 +202,30 @@ void ProgramSettings(Installation& in) {
                      {"CREATE_DATE", "20240115"}});
 }
 
-void SystemRows(Installation& in) {
+// The programs of the demo catalogue; with `onlyMissing` the rows already there are kept as
+// they are (an installation made by an older release gains the programs added since).
+int DemoPrograms(Installation& in, Storage& storage, bool onlyMissing) {
     struct Program {
         const char *code, *name, *report, *en, *text5, *text6, *flow;
     };
+    int added = 0;
     for (const Program& p : std::vector<Program>{
              {"RVMI32", "设备运行量录入", "EQTR11", "Equipment Running Volume Entry", "EF", "EF", ""},
              {"EQTI01", "设备信息维护", "", "Equipment Master", "", "", ""},
              {"MOCI05", "生产入库单", "", "Production Receipts", "", "", ""},
              {"TMCI05", "消息中心", "", "Message Centre", "", "", ""},
-             {"EQTR12", "设备仪表历史", "", "Equipment Meter History", "", "", ""}})
+             {"EQTR12", "设备仪表历史", "", "Equipment Meter History", "", "", ""}}) {
+        if (onlyMissing && !storage.Query("SELECT 1 FROM ADMMB WHERE MB001 = ?", {p.code}).empty()) continue;
         in.Put("ADMMB", {{"MB001", p.code}, {"MB002", p.name}, {"MB003", p.report}, {"MB004", ""}, {"MB005", ""},
                          {"MB006", ""}, {"MB007", p.text5}, {"MB008", p.text6}, {"MB009", "N"}, {"MB010", p.flow},
                          {"MB011", p.en}, {"MB012", ""}, {"MB013", std::string(p.code) + "C"}});
+        ++added;
+    }
+    return added;
+}
+
+void SystemRows(Installation& in, Storage& storage) {
+    DemoPrograms(in, storage, false);
 
     CompanyInfo demo{kDemoCompany, "泰沃示范公司", kDemoDatabase, "Tarvo Demo Co.", "936", "1", "/"};
     in.AddCompany(demo);
@@ -249,13 +260,23 @@ void SystemRows(Installation& in) {
 
 }  // namespace
 
+int AddMissingDemoPrograms(Storage& storage) {
+    Installation in(storage);
+    CodePageScope utf8(storage, kUtf8CodePage);
+    if (!in.CompanyExists(kDemoCompany)) return 0;
+    Transaction tx(storage);
+    const int added = DemoPrograms(in, storage, true);
+    tx.Commit();
+    return added;
+}
+
 std::vector<std::string> DemoUsers() { return {"admin", "clerk", "viewer", "manager"}; }
 
 void LoadDemoData(Storage& storage) {
     Installation in(storage);
     in.CreateSystem();
     CodePageScope utf8(storage, kUtf8CodePage);
-    SystemRows(in);  // also creates and opens the company database
+    SystemRows(in, storage);  // also creates and opens the company database
     storage.OpenCompany(kDemoDatabase);
     Transaction tx(storage);
     Masters(in);

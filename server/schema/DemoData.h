@@ -21,6 +21,10 @@ std::vector<std::string> DemoUsers();
 // Creates the system tables when missing and loads the demo company and users. Idempotent.
 void LoadDemoData(Storage& storage);
 
+// An installation with the demo company gains the demo programs added since it was made; rows
+// already there are kept. Returns how many were added (none without the demo company).
+int AddMissingDemoPrograms(Storage& storage);
+
 // A meter history for the chart: equipment `code` (a lathe at `rate` a day, meter range `range`,
 // 0 for none) read every day at 08:00 from `first` ("YYYYMMDD") for `days` days, except the days
 // listed in `skip` (counted from 0), each reading its own approved document R502-<date>001 whose

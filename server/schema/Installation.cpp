@@ -88,6 +88,49 @@ void Installation::UpgradeCompany() {
     tx.Commit();
 }
 
+std::vector<std::string> Installation::Upgrade() {
+    std::vector<std::string> done;
+    auto tablesOf = [&](StorageScope scope) {
+        const auto t = storage_.Tables(scope);
+        return std::set<std::string>(t.begin(), t.end());
+    };
+    auto reportNew = [&](const std::set<std::string>& before, const std::set<std::string>& after, const std::string& where) {
+        for (const auto& t : after)
+            if (!before.count(t)) done.push_back("Added table " + t + where);
+    };
+    const auto systemBefore = tablesOf(StorageScope::System);
+    CreateTables(TableScope::System);
+    reportNew(systemBefore, tablesOf(StorageScope::System), "");
+
+    CodePageScope utf8(storage_, kUtf8CodePage);
+    std::set<std::string> have;
+    for (const auto& r : storage_.Query("SELECT MG001 FROM KLBMG").rows) have.insert(r[0].AsString());
+    int added = 0;
+    {
+        Transaction tx(storage_);
+        for (const auto& m : BuiltInMessages())
+            if (!have.count(m.code)) {
+                Put("KLBMG", {{"MG001", m.code}, {"MG002", m.chinese}, {"MG003", m.english}});
+                ++added;
+            }
+        tx.Commit();
+    }
+    if (added) done.push_back("Added " + std::to_string(added) + " catalogue messages");
+
+    for (const auto& r : storage_.Query("SELECT MB001, MB003 FROM KLBMB ORDER BY MB001").rows) {
+        const std::string company = r[0].AsString(), database = r[1].AsString();
+        try {
+            storage_.OpenCompany(database);
+            const auto before = tablesOf(StorageScope::Company);
+            CreateTables(TableScope::Company);  // also the columns existing tables lack
+            reportNew(before, tablesOf(StorageScope::Company), " to company " + company);
+        } catch (const std::exception& e) {
+            done.push_back("Company " + company + " skipped: " + e.what());
+        }
+    }
+    return done;
+}
+
 bool Installation::HasSystem() {
     const auto tables = storage_.Tables(StorageScope::System);
     return std::find(tables.begin(), tables.end(), "KLBMB") != tables.end();

@@ -67,6 +67,11 @@ public:
     // Creates the tables of the scope that the open database lacks (those added since it was
     // made); existing ones are left as they are.
     void CreateTables(TableScope scope);
+    // Brings an installation made by an older release up to this one: the tables and columns it
+    // lacks in the system and in every company database, and the catalogue messages it lacks
+    // (texts already there are kept, an administrator may have edited them). Says what it did,
+    // a line each; a company whose database cannot be opened is reported and skipped.
+    std::vector<std::string> Upgrade();
 
     // Inserts or replaces one row; values are UTF-8 texts or numbers.
     void Put(const std::string& table, const std::vector<std::pair<std::string, Variant>>& values);

@@ -135,6 +135,49 @@ TEST_F(AdminToolTest, CompaniesUsersAndPasswordsFromTheCommandLine) {
     EXPECT_NE(AuthService::ServerValues(s, "RVMI32").find("POWER_DATA=A,Y,N,NYYNNNNNYNNN"), std::string::npos);
 }
 
+// An installation made by an older release: messages, a company table and a demo program it
+// lacks are added, what an administrator edited stays, a company whose database is gone is
+// reported and skipped, and a second run finds nothing to do.
+TEST_F(AdminToolTest, UpgradeAddsWhatAnOlderInstallationLacksAndKeepsWhatWasEdited) {
+    ASSERT_EQ(Admin(With({"init", "--demo"})).code, kExitOk);
+    {
+        auto db = SqliteStorage::Open(dir.path());
+        db->SetCodePage(kUtf8CodePage);
+        db->Exec("DELETE FROM KLBMG WHERE MG001 IN ('200951', '200952')");
+        db->Exec("UPDATE KLBMG SET MG003 = 'Edited here' WHERE MG001 = '200399'");
+        db->Exec("DELETE FROM ADMMB WHERE MB001 = 'EQTR12'");
+        db->Exec("UPDATE ADMMB SET MB011 = 'Our own name' WHERE MB001 = 'RVMI32'");
+        db->OpenCompany("DEMO");
+        db->Exec("DROP TABLE $$EFJOBLOG");
+    }
+    ToolRun up = Admin(With({"upgrade"}));
+    ASSERT_EQ(up.code, kExitOk) << up.err;
+    for (const char* said : {"Added table EFJOBLOG to company DEMO", "Added 2 catalogue messages", "Added 1 demo programs"})
+        EXPECT_NE(up.out.find(said), std::string::npos) << said << " in:\n" << up.out;
+
+    auto db = SqliteStorage::Open(dir.path());
+    db->SetCodePage(kUtf8CodePage);
+    auto one = [&](const std::string& sql) {
+        const SqlRows r = db->Query(sql);
+        return r.empty() ? std::string("(none)") : r.rows[0][0].AsString();
+    };
+    EXPECT_NE(one("SELECT MG003 FROM KLBMG WHERE MG001 = '200952'"), "(none)");
+    EXPECT_EQ(one("SELECT MG003 FROM KLBMG WHERE MG001 = '200399'"), "Edited here");
+    EXPECT_EQ(one("SELECT MB011 FROM ADMMB WHERE MB001 = 'EQTR12'"), "Equipment Meter History");
+    EXPECT_EQ(one("SELECT MB011 FROM ADMMB WHERE MB001 = 'RVMI32'"), "Our own name");
+    db->OpenCompany("DEMO");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM $$EFJOBLOG"), "0");
+
+    ToolRun again = Admin(With({"upgrade"}));
+    EXPECT_EQ(again.out, "The installation is up to date\n");
+
+    ASSERT_EQ(Admin(With({"add-company", "--id", "GONE", "--name", "g", "--database", "GONE_DB"})).code, kExitOk);
+    std::filesystem::remove(dir.path() / "GONE_DB.db");
+    ToolRun skipped = Admin(With({"upgrade"}));
+    EXPECT_EQ(skipped.code, kExitOk);
+    EXPECT_NE(skipped.out.find("Company GONE skipped"), std::string::npos) << skipped.out;
+}
+
 // From nothing to a working demo installation in one command of the real binary.
 TEST(AdminToolBinary, InitDemoCreatesAWorkingInstallation) {
     test::TempDir dir;
