@@ -39,6 +39,24 @@ constexpr int kColumns = 400;
 
 std::string Number(double v) { return FormatFloat("0.##", v); }
 
+// A round number near x: at least x when rounding up, else the nearest of 1, 2, 5 and 10 times a
+// power of ten.
+double NiceNumber(double x, bool up) {
+    const double z = std::pow(10.0, std::floor(std::log10(x))), q = x / z;
+    if (up) return (q <= 1 ? 1 : q <= 2 ? 2 : q <= 5 ? 5 : 10) * z;
+    return (q < 1.5 ? 1 : q < 3 ? 2 : q < 7 ? 5 : 10) * z;
+}
+
+// An axis range widened to whole steps of a round size, and the ticks that mark them.
+void NiceRange(double& min, double& max, int& ticks) {
+    const double step = NiceNumber(NiceNumber(max - min, true) / std::max(1, ticks - 1), false);
+    min = std::floor(min / step);
+    max = std::ceil(max / step);
+    ticks = static_cast<int>(max - min) + 1;
+    min *= step;
+    max *= step;
+}
+
 std::string ShownDate(const std::string& stamp) {
     if (stamp.size() < 8) return stamp;
     std::string s = stamp.substr(0, 4) + "/" + stamp.substr(4, 2) + "/" + stamp.substr(6, 2);
@@ -114,15 +132,25 @@ bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) {
     // The frame is made and laid out while the readings come; the chart shown so far stays
     // until they have come.
     Frame frame = MakeFrame(load.From(), load.To());
+    view_->setChart(frame.chart);
     std::optional<TMeterHistory> h;
+    auto refused = [&] {
+        if (chart_) {
+            view_->setChart(chart_);
+            delete frame.chart;
+        } else {
+            chart_ = frame.chart;
+            plot_ = frame.plot;
+        }
+    };
     try {
         h = load.Take();
     } catch (...) {
-        delete frame.chart;
+        refused();
         throw;
     }
     if (!h) {
-        delete frame.chart;
+        refused();
         Tell(Format(LangText("sNoEquipment", "设备[%s]不存在!"), {ToScreen(load.Equipment())}));
         return false;
     }
@@ -162,12 +190,16 @@ QPen KindPen(const Kind& k) {
 
 TfrmMeterHistory::Frame TfrmMeterHistory::MakeFrame(const std::string& from, const std::string& to) {
     if (!view_) {
+        // The status line takes its height now, so the chart's panel already has its own.
+        if (lblSummary->Caption().empty()) lblSummary->SetCaption(" ");
+        Realign();
         auto* layout = new QVBoxLayout(pnlChart->Widget());
         layout->setContentsMargins(0, 0, 0, 0);
         view_ = new QChartView(pnlChart->Widget());
+        view_->viewport()->setAutoFillBackground(false);  // the chart paints all of it
         layout->addWidget(view_);
         // At its size now, so that the chart is laid out here rather than again when shown.
-        view_->setGeometry(pnlChart->Widget()->rect());
+        view_->setGeometry(pnlChart->Widget()->contentsRect());
     }
     Frame f;
     f.chart = new QChart();
@@ -181,6 +213,10 @@ TfrmMeterHistory::Frame TfrmMeterHistory::MakeFrame(const std::string& from, con
     f.volume = new QValueAxis;
     f.meter = new QValueAxis;
     f.meter->setTitleText(Q(LangText("sMeter", "仪表读数")));
+    // The texts that wait for the readings are looked up now, while they come.
+    f.title = LangText("sTitle", "%s %s: %s 至 %s 已审核读数");
+    f.perDay = LangText("sPerDay", "运行量 / 日运行率");
+    f.summary = LangText("sSummary", "%d 笔读数, %d 处间断, 运行量合计 %s");
     f.chart->addAxis(f.time, Qt::AlignBottom);
     f.chart->addAxis(f.volume, Qt::AlignLeft);
     f.chart->addAxis(f.meter, Qt::AlignRight);
@@ -204,9 +240,9 @@ TfrmMeterHistory::Frame TfrmMeterHistory::MakeFrame(const std::string& from, con
 }
 
 void TfrmMeterHistory::Draw(const Frame& f) {
-    f.chart->setTitle(Q(Format(LangText("sTitle", "%s %s: %s 至 %s 已审核读数"),
+    f.chart->setTitle(Q(Format(f.title,
                                {ToScreen(history_.equipment), ToScreen(history_.name), ShownDate(from_), ShownDate(to_)})));
-    f.volume->setTitleText(Q(LangText("sPerDay", "运行量 / 日运行率")) + " (" + Q(ToScreen(history_.unit)) + ")");
+    f.volume->setTitleText(Q(f.perDay) + " (" + Q(ToScreen(history_.unit)) + ")");
     const double lo = MeterDayOf(from_), hi = MeterDayOf(to_) + 1;
     double volumeMax = 0, meterMax = 0;
     for (const auto& p : history_.points) {
@@ -256,11 +292,15 @@ void TfrmMeterHistory::Draw(const Frame& f) {
         }
         lines.push_back(std::move(line));
     }
-    f.volume->setRange(0, volumeMax > 0 ? volumeMax * 1.1 : 1);
-    f.meter->setRange(0, meterMax > 0 ? meterMax * 1.1 : 1);
-    f.volume->applyNiceNumbers();
-    f.meter->applyNiceNumbers();
-    for (QValueAxis* axis : {f.volume, f.meter}) axis->setLabelFormat(axis->max() >= 20 ? "%.0f" : "%.1f");
+    // Each change of an axis lays its labels out again: its final range, ticks and format at once.
+    for (auto [axis, top] : {std::pair{f.volume, volumeMax}, std::pair{f.meter, meterMax}}) {
+        double min = 0, max = top > 0 ? top * 1.1 : 1;
+        int ticks = axis->tickCount();
+        NiceRange(min, max, ticks);
+        axis->setLabelFormat(max >= 20 ? "%.0f" : "%.1f");
+        axis->setTickCount(ticks);
+        axis->setRange(min, max);
+    }
 
     std::vector<double> times;
     times.reserve(history_.points.size());
@@ -269,15 +309,14 @@ void TfrmMeterHistory::Draw(const Frame& f) {
 
     // Smooth lines cost more than they show once the readings are denser than the pixels.
     view_->setRenderHint(QPainter::Antialiasing, history_.points.size() < 400);
-    QChart* old = chart_;
-    view_->setChart(f.chart);
+    QChart* old = chart_ == f.chart ? nullptr : chart_;
     chart_ = f.chart;
     plot_ = f.plot;
     delete old;
 
     double total = 0;
     for (const auto& p : history_.points) total += p.volume;
-    lblSummary->SetCaption("  " + Format(LangText("sSummary", "%d 笔读数, %d 处间断, 运行量合计 %s"),
+    lblSummary->SetCaption("  " + Format(f.summary,
                                   {static_cast<int>(history_.points.size()),
                                    history_.runs.empty() ? 0 : static_cast<int>(history_.runs.size()) - 1, Number(total)}) +
                            " " + ToScreen(history_.unit));

@@ -90,6 +90,7 @@ private:
         QValueAxis* volume = nullptr;
         QValueAxis* meter = nullptr;
         TMeterPlot* plot = nullptr;
+        std::string title, perDay, summary;  // language texts (screen code page)
     };
     Frame MakeFrame(const std::string& from, const std::string& to);
     void Draw(const Frame& frame);

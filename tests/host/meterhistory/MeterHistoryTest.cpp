@@ -252,6 +252,15 @@ TEST_P(MeterHistoryTest, TheWindowRefusesUnknownEquipmentAndBadDatesAndTakesTheK
     w->edTo->SetText("2024/03/20");
     SendKey(*w, VK_RETURN);
     EXPECT_EQ(w->History().points.size(), 17u);
+    // A refusal leaves the chart shown as it was.
+    modal_.Answer(mrOk);
+    EXPECT_FALSE(w->Open("EQ-999", "20240301", "20240331"));
+    EXPECT_EQ(w->History().points.size(), 17u);
+    ASSERT_NE(w->Plot(), nullptr);
+    EXPECT_EQ(w->View()->chart(), w->Chart());
+    EXPECT_EQ(w->Plot()->parentItem(), w->Chart());
+    EXPECT_EQ(w->Plot()->Lines().size(), 4u);
+    EXPECT_FALSE(w->Plot()->Lines()[0].runs.empty());
     Free(w);
     EXPECT_EQ(RunMeterHistoryProgram("EQTR11", Context(), Variant(), Variant()), -1);
 }
