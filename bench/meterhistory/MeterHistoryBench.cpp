@@ -5,8 +5,11 @@
 //
 //   build/bin/bench_meterhistory [rounds]     prints both times, the spread and "ratio=<chart/query>"
 //
-// Opening means: the window made from its resource, the equipment, readings and calendar read,
-// the series built and the window shown and laid out once.
+// Opening means what the user waits for, as the program does it: the readings read (the
+// equipment, its readings and the calendar) while the window is made from its resource, the
+// chart built, and the window shown until its lines have been painted once.
+// BENCH_PHASES=1 adds a line per round with a reading alone and a repaint, not counted;
+// BENCH_PNG=<file> saves the last chart drawn.
 
 #include <QApplication>
 #include <QChartView>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "meterhistory/MeterHistoryCF.h"
+#include "meterhistory/MeterHistoryLoad.h"
+#include "meterhistory/MeterPlot.h"
 #include "schema/DemoData.h"
 #include "services/AuthService.h"
 #include "services/HostServices.h"
@@ -91,13 +96,30 @@ int main(int argc, char** argv) {
             rows = answer.IsArray() ? answer.ElementCount() : 0;
 
             t0 = std::chrono::steady_clock::now();
+            tv::TMeterHistoryLoad load(query, kEquipment, kFirst, kLast);  // as the program starts it
             auto* w = tv::Construct<tv::TfrmMeterHistory>(nullptr);
             w->Query = query;
-            if (!w->Open(kEquipment, kFirst, kLast)) throw std::runtime_error("the chart did not open");
+            if (!w->Open(load)) throw std::runtime_error("the chart did not open");
             w->Show();
-            QApplication::processEvents();
+            // Until the window, the chart and its lines are on the screen.
+            while (!w->Plot() || w->Plot()->Paints() == 0 || !w->View()->isVisible()) {
+                QApplication::processEvents();
+                if (Seconds(std::chrono::steady_clock::now() - t0) > 10) throw std::runtime_error("the chart was not drawn");
+            }
             const double c = Seconds(std::chrono::steady_clock::now() - t0);
+            if (std::getenv("BENCH_PHASES")) {
+                // Where the chart's time goes, phase by phase (not counted).
+                auto t = std::chrono::steady_clock::now();
+                tv::TMeterHistory h;
+                tv::LoadMeterHistory(query, kEquipment, kFirst, kLast, h);
+                const double load1 = Seconds(std::chrono::steady_clock::now() - t);
+                t = std::chrono::steady_clock::now();
+                (void)w->View()->grab();
+                std::fprintf(stderr, "  round %d: query %.4f  chart %.4f  reading alone %.4f  repaint %.4f\n", r, q, c, load1,
+                             Seconds(std::chrono::steady_clock::now() - t));
+            }
             points = static_cast<int>(w->History().points.size());
+            if (const char* png = std::getenv("BENCH_PNG"); png && r == rounds) w->ExportPng(png);
             tv::Free(w);
             QApplication::processEvents();
             if (r == 0) continue;

@@ -12,7 +12,10 @@ const char* const kMeterReadingColumns = "TL001,TL002,TL003,TL006,TL007,TL008,TL
 
 namespace {
 
-std::string Text(const Variant& v) { return v.IsBlank() || v.IsArray() ? std::string() : VarToStr(v); }
+std::string Text(const Variant& v) {
+    if (v.Type() == varString) return v.RawString();
+    return v.IsBlank() || v.IsArray() ? std::string() : VarToStr(v);
+}
 double Number(const Variant& v) {
     if (v.IsBlank() || v.IsArray()) return 0;
     if (v.IsNumeric()) return v.AsDouble();
@@ -38,6 +41,11 @@ bool Digits(const std::string& s, std::size_t from, std::size_t n) {
 }
 
 constexpr double kNotADay = -1e9;
+
+double DayOf(const Variant& v) {
+    if (v.Type() == varString) return MeterDayOf(v.RawString());
+    return MeterDayOf(Text(v));
+}
 
 }  // namespace
 
@@ -96,23 +104,24 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
     h.dailyRate = Number(Cell(Row(master, 0), 1));
     h.unit = Text(Cell(Row(master, 0), 2));
 
-    const Variant rows = query(MeterReadingsSql(equipment, from, to), kMeterReadingColumns);
-    const int n = Rows(rows);
+    h.rows = query(MeterReadingsSql(equipment, from, to), kMeterReadingColumns);
+    const std::vector<Variant>* list = h.rows.Elements();
+    const std::size_t n = list ? list->size() : 0;
     h.points.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const Variant r = Row(rows, i);  // one copy of the row; its cells are read once each
+    for (std::size_t i = 0; i < n; ++i) {
+        // Ten years of readings are 30,000 cells: each is read where the answer holds it.
+        const std::vector<Variant>* r = (*list)[i].Elements();
+        if (!r || r->size() < 8) continue;
         TMeterReadingPoint p;
-        p.document = TrimRight(Text(Cell(r, 0))) + "-" + TrimRight(Text(Cell(r, 1)));
-        p.line = Text(Cell(r, 2));
-        p.previous = Text(Cell(r, 3));
-        p.cutOff = Text(Cell(r, 4));
-        p.volume = Number(Cell(r, 5));
-        p.meter = Number(Cell(r, 6));
-        p.change = Trim(Text(Cell(r, 7)));
-        p.at = MeterDayOf(p.cutOff);
+        p.row = static_cast<int>(i);
+        p.at = DayOf((*r)[4]);
         if (p.at == kNotADay) continue;
-        const double start = MeterDayOf(p.previous);
+        p.volume = Number((*r)[5]);
+        p.meter = Number((*r)[6]);
+        p.change = Trim(Text((*r)[7]));
+        const double start = DayOf((*r)[3]);
         p.days = start == kNotADay ? 0 : std::floor(p.at) - std::floor(start);
+        p.start = start == kNotADay ? p.at : start;
         p.rate = p.days > 0 ? p.volume / p.days : 0;
         h.points.push_back(std::move(p));
     }
@@ -123,10 +132,10 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
     h.dayRule = Rows(rule) ? Text(Cell(Row(rule, 0), 0)) : std::string();
     std::vector<double> offDays;
     if (h.dayRule == "Y" && !h.points.empty()) {
-        const std::string first = h.points.front().previous.empty() ? h.points.front().cutOff : h.points.front().previous;
+        const std::string previous = h.Previous(0), first = previous.empty() ? h.CutOff(0) : previous;
         const Variant off = query("SELECT MP002 FROM $$CMSMP WHERE MP001 = " + Literal(Text(Cell(Row(rule, 0), 1))) +
                                       " AND MP003 = 'N' AND MP002 > " + Literal(first.substr(0, 8)) +
-                                      " AND MP002 <= " + Literal(h.points.back().cutOff.substr(0, 8)),
+                                      " AND MP002 <= " + Literal(h.CutOff(static_cast<int>(h.points.size()) - 1).substr(0, 8)),
                                   "MP002");
         for (int i = 0; i < Rows(off); ++i) offDays.push_back(MeterDayOf(Text(Cell(Row(off, i), 0))));
         std::sort(offDays.begin(), offDays.end());
@@ -134,7 +143,7 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
     for (TMeterReadingPoint& p : h.points) {
         double days = p.days;
         if (days > 0 && !offDays.empty()) {
-            const double start = std::floor(MeterDayOf(p.previous)), end = std::floor(p.at);
+            const double start = std::floor(p.start), end = std::floor(p.at);
             days -= std::upper_bound(offDays.begin(), offDays.end(), end) - std::upper_bound(offDays.begin(), offDays.end(), start);
         }
         p.proposal = std::max(0.0, days) * h.dailyRate;
@@ -142,5 +151,25 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
     SplitMeterRuns(h);
     return true;
 }
+
+namespace {
+
+std::string RowText(const TMeterHistory& h, int point, int column) {
+    if (point < 0 || point >= static_cast<int>(h.points.size())) return {};
+    const std::vector<Variant>* rows = h.rows.Elements();
+    const int row = h.points[point].row;
+    if (!rows || row < 0 || row >= static_cast<int>(rows->size())) return {};
+    const std::vector<Variant>* cells = (*rows)[row].Elements();
+    return cells && column < static_cast<int>(cells->size()) ? Text((*cells)[column]) : std::string();
+}
+
+}  // namespace
+
+std::string TMeterHistory::Document(int point) const {
+    return TrimRight(RowText(*this, point, 0)) + "-" + TrimRight(RowText(*this, point, 1));
+}
+std::string TMeterHistory::Line(int point) const { return RowText(*this, point, 2); }
+std::string TMeterHistory::CutOff(int point) const { return RowText(*this, point, 4); }
+std::string TMeterHistory::Previous(int point) const { return RowText(*this, point, 3); }
 
 }  // namespace tv

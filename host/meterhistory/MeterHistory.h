@@ -26,10 +26,7 @@ namespace tv {
 using TMeterHistoryQuery = std::function<Variant(const std::string& sql, const std::string& columns)>;
 
 struct TMeterReadingPoint {
-    std::string document;   // "type-number", trailing blanks cut
-    std::string line;       // TL003
-    std::string previous;   // TL006, "" for a first reading
-    std::string cutOff;     // TL007 "YYYYMMDDHHMMSSZZZ"
+    int row = 0;            // the reading's row in TMeterHistory::rows, where its texts stay
     double volume = 0;      // TL008
     double meter = 0;       // TL010: the meter after the period
     double days = 0;        // the period in days (0 for a first reading)
@@ -37,6 +34,7 @@ struct TMeterReadingPoint {
     double proposal = 0;    // what the equipment's daily rate proposes for the period's days
     std::string change;     // TL028: "" none, "1" rollover, "2" replacement
     double at = 0;          // the cut-off as days since 1970-01-01 (UTC), fractions for the time
+    double start = 0;       // the previous cut-off (TL006) likewise; at - days for a first reading
 };
 
 struct TMeterHistory {
@@ -46,6 +44,14 @@ struct TMeterHistory {
     std::vector<TMeterReadingPoint> points;
     // Index ranges [first, last] of readings joined by a line; a gap lies between two runs.
     std::vector<std::pair<int, int>> runs;
+    // The readings as the server answered them (kMeterReadingColumns): the texts of a point are
+    // read from here when shown, not copied for every reading beforehand.
+    Variant rows;
+
+    std::string Document(int point) const;  // "type-number", trailing blanks cut
+    std::string Line(int point) const;      // TL003
+    std::string CutOff(int point) const;    // TL007 "YYYYMMDDHHMMSSZZZ"
+    std::string Previous(int point) const;  // TL006, "" for a first reading
 };
 
 // Days since 1970-01-01 of a "YYYYMMDD[HHMMSSZZZ]" text; nullopt-like -1e9 when not a date.

@@ -4,7 +4,6 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QDir>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPageLayout>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
+#include <optional>
 
 #include "platform/component/ClassBuilder.h"
 #include "platform/text/CodePage.h"
@@ -25,6 +25,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Panel.h"
+#include "MeterHistoryLoad.h"
+#include "MeterPlot.h"
 #include "res/MeterHistoryCF.h"
 
 namespace tv {
@@ -37,13 +39,22 @@ constexpr int kColumns = 400;
 
 std::string Number(double v) { return FormatFloat("0.##", v); }
 
-// "YYYYMMDD" typed with or without separators; "" when it is not a date.
-std::string TypedDate(const std::string& typed) {
-    std::string digits;
-    for (char c : typed)
-        if (c >= '0' && c <= '9') digits += c;
-        else if (c != '/' && c != '-' && c != '.' && c != ' ') return {};
-    return digits.size() == 8 && MeterDayOf(digits) > -1e8 ? digits : std::string();
+// A round number near x: at least x when rounding up, else the nearest of 1, 2, 5 and 10 times a
+// power of ten.
+double NiceNumber(double x, bool up) {
+    const double z = std::pow(10.0, std::floor(std::log10(x))), q = x / z;
+    if (up) return (q <= 1 ? 1 : q <= 2 ? 2 : q <= 5 ? 5 : 10) * z;
+    return (q < 1.5 ? 1 : q < 3 ? 2 : q < 7 ? 5 : 10) * z;
+}
+
+// An axis range widened to whole steps of a round size, and the ticks that mark them.
+void NiceRange(double& min, double& max, int& ticks) {
+    const double step = NiceNumber(NiceNumber(max - min, true) / std::max(1, ticks - 1), false);
+    min = std::floor(min / step);
+    max = std::ceil(max / step);
+    ticks = static_cast<int>(max - min) + 1;
+    min *= step;
+    max *= step;
 }
 
 std::string ShownDate(const std::string& stamp) {
@@ -106,94 +117,157 @@ void TfrmMeterHistory::Tell(const std::string& screenText) const {
 }
 
 bool TfrmMeterHistory::Open(const std::string& equipment, const std::string& from, const std::string& to) {
-    edEquipment->SetText(ToScreen(equipment));
-    edFrom->SetText(from);
-    edTo->SetText(to);
-    const std::string f = TypedDate(from), t = TypedDate(to);
-    if (f.empty() || t.empty()) {
+    TMeterHistoryLoad load(Query, equipment, from, to);
+    return Open(load);
+}
+
+bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) {
+    edEquipment->SetText(ToScreen(load.Equipment()));
+    edFrom->SetText(load.TypedFrom());
+    edTo->SetText(load.TypedTo());
+    if (load.From().empty() || load.To().empty()) {
         Tell(LangText("sBadDate", "日期请输入为 YYYYMMDD"));
         return false;
     }
-    TMeterHistory h;
-    if (!Query || !LoadMeterHistory(Query, equipment, f, t, h)) {
-        Tell(Format(LangText("sNoEquipment", "设备[%s]不存在!"), {ToScreen(equipment)}));
+    // The frame is made and laid out while the readings come; the chart shown so far stays
+    // until they have come.
+    Frame frame = MakeFrame(load.From(), load.To());
+    view_->setChart(frame.chart);
+    std::optional<TMeterHistory> h;
+    auto refused = [&] {
+        if (chart_) {
+            view_->setChart(chart_);
+            delete frame.chart;
+        } else {
+            chart_ = frame.chart;
+            plot_ = frame.plot;
+        }
+    };
+    try {
+        h = load.Take();
+    } catch (...) {
+        refused();
+        throw;
+    }
+    if (!h) {
+        refused();
+        Tell(Format(LangText("sNoEquipment", "设备[%s]不存在!"), {ToScreen(load.Equipment())}));
         return false;
     }
-    history_ = std::move(h);
-    from_ = f;
-    to_ = t;
-    Draw();
+    history_ = std::move(*h);
+    from_ = load.From();
+    to_ = load.To();
+    Draw(frame);
     return true;
 }
 
-void TfrmMeterHistory::Draw() {
+namespace {
+
+struct Kind {
+    const char* name;  // the language package's key
+    const char* text;  // and its GB text
+    QColor colour;
+    Qt::PenStyle style;
+    bool right;  // the meter's axis
+    double TMeterReadingPoint::*value;
+    bool needsPeriod;  // a first reading has no period, so no rate or proposal
+};
+const Kind kKinds[] = {
+    {"sVolume", "运行量", QColor(31, 119, 180), Qt::SolidLine, false, &TMeterReadingPoint::volume, false},
+    {"sProposal", "建议运行量", QColor(255, 127, 14), Qt::DashLine, false, &TMeterReadingPoint::proposal, true},
+    {"sRate", "日运行率", QColor(44, 160, 44), Qt::DotLine, false, &TMeterReadingPoint::rate, true},
+    {"sMeter", "仪表读数", QColor(148, 103, 189), Qt::SolidLine, true, &TMeterReadingPoint::meter, false},
+};
+
+QPen KindPen(const Kind& k) {
+    QPen pen(k.colour);
+    pen.setWidthF(1.6);
+    pen.setStyle(k.style);
+    return pen;
+}
+
+}  // namespace
+
+TfrmMeterHistory::Frame TfrmMeterHistory::MakeFrame(const std::string& from, const std::string& to) {
     if (!view_) {
+        // The status line takes its height now, so the chart's panel already has its own.
+        if (lblSummary->Caption().empty()) lblSummary->SetCaption(" ");
+        Realign();
         auto* layout = new QVBoxLayout(pnlChart->Widget());
         layout->setContentsMargins(0, 0, 0, 0);
         view_ = new QChartView(pnlChart->Widget());
+        view_->viewport()->setAutoFillBackground(false);  // the chart paints all of it
         layout->addWidget(view_);
+        // At its size now, so that the chart is laid out here rather than again when shown.
+        view_->setGeometry(pnlChart->Widget()->contentsRect());
     }
-    auto* chart = new QChart();
-    chart->setTitle(Q(Format(LangText("sTitle", "%s %s: %s 至 %s 已审核读数"),
-                             {ToScreen(history_.equipment), ToScreen(history_.name), ShownDate(from_), ShownDate(to_)})));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    Frame f;
+    f.chart = new QChart();
+    f.chart->legend()->setAlignment(Qt::AlignBottom);
+    f.time = new QDateTimeAxis;
+    f.time->setFormat("yyyy/MM/dd");
+    f.time->setTitleText(Q(LangText("sDate", "截止日期")));
+    const double lo = MeterDayOf(from), hi = MeterDayOf(to) + 1;
+    f.time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(lo * kMsPerDay), Qt::UTC),
+                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(hi * kMsPerDay), Qt::UTC));
+    f.volume = new QValueAxis;
+    f.meter = new QValueAxis;
+    f.meter->setTitleText(Q(LangText("sMeter", "仪表读数")));
+    // The texts that wait for the readings are looked up now, while they come.
+    f.title = LangText("sTitle", "%s %s: %s 至 %s 已审核读数");
+    f.perDay = LangText("sPerDay", "运行量 / 日运行率");
+    f.summary = LangText("sSummary", "%d 笔读数, %d 处间断, 运行量合计 %s");
+    f.chart->addAxis(f.time, Qt::AlignBottom);
+    f.chart->addAxis(f.volume, Qt::AlignLeft);
+    f.chart->addAxis(f.meter, Qt::AlignRight);
+    for (const Kind& k : kKinds) {
+        // The legend's entry: a series without points, so the chart draws nothing of its own.
+        auto* legend = new QLineSeries;
+        legend->setName(Q(LangText(k.name, k.text)));
+        legend->setPen(KindPen(k));
+        f.chart->addSeries(legend);
+        legend->attachAxis(f.time);
+        legend->attachAxis(k.right ? f.meter : f.volume);
+    }
+    f.plot = new TMeterPlot(f.chart, f.time);
+    f.plot->OnHover = [this](int reading) {
+        RunGuarded([&] {
+            if (reading < 0) return QToolTip::hideText();
+            ShowToolTip(reading);
+        });
+    };
+    return f;
+}
 
-    auto* time = new QDateTimeAxis;
-    time->setFormat("yyyy/MM/dd");
-    time->setTitleText(Q(LangText("sDate", "截止日期")));
+void TfrmMeterHistory::Draw(const Frame& f) {
+    f.chart->setTitle(Q(Format(f.title,
+                               {ToScreen(history_.equipment), ToScreen(history_.name), ShownDate(from_), ShownDate(to_)})));
+    f.volume->setTitleText(Q(f.perDay) + " (" + Q(ToScreen(history_.unit)) + ")");
     const double lo = MeterDayOf(from_), hi = MeterDayOf(to_) + 1;
-    time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(lo * kMsPerDay), Qt::UTC),
-                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(hi * kMsPerDay), Qt::UTC));
-    auto* volumeAxis = new QValueAxis;
-    volumeAxis->setTitleText(Q(LangText("sPerDay", "运行量 / 日运行率")) + " (" + Q(ToScreen(history_.unit)) + ")");
-    auto* meterAxis = new QValueAxis;
-    meterAxis->setTitleText(Q(LangText("sMeter", "仪表读数")));
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(volumeAxis, Qt::AlignLeft);
-    chart->addAxis(meterAxis, Qt::AlignRight);
-
-    struct Kind {
-        QString name;
-        QColor colour;
-        Qt::PenStyle style;
-        QValueAxis* axis;
-        double TMeterReadingPoint::*value;
-        bool needsPeriod;  // a first reading has no period, so no rate or proposal
-    };
-    const Kind kinds[] = {
-        {Q(LangText("sVolume", "运行量")), QColor(31, 119, 180), Qt::SolidLine, volumeAxis, &TMeterReadingPoint::volume, false},
-        {Q(LangText("sProposal", "建议运行量")), QColor(255, 127, 14), Qt::DashLine, volumeAxis, &TMeterReadingPoint::proposal, true},
-        {Q(LangText("sRate", "日运行率")), QColor(44, 160, 44), Qt::DotLine, volumeAxis, &TMeterReadingPoint::rate, true},
-        {Q(LangText("sMeter", "仪表读数")), QColor(148, 103, 189), Qt::SolidLine, meterAxis, &TMeterReadingPoint::meter, false},
-    };
     double volumeMax = 0, meterMax = 0;
     for (const auto& p : history_.points) {
         volumeMax = std::max({volumeMax, p.volume, p.proposal, p.rate});
         meterMax = std::max(meterMax, p.meter);
     }
-    for (const Kind& k : kinds) {
-        bool first = true;
+    std::vector<TMeterPlot::Line> lines;
+    for (const Kind& k : kKinds) {
+        TMeterPlot::Line line;
+        line.pen = KindPen(k);
+        line.axis = k.right ? f.meter : f.volume;
         for (const auto& [a, b] : history_.runs) {
-            auto* s = new QLineSeries;
-            s->setName(k.name);
-            QPen pen(k.colour);
-            pen.setWidthF(1.6);
-            pen.setStyle(k.style);
-            s->setPen(pen);
-            s->setPointsVisible(b - a < 200);  // dots only where they stay apart
             // A pixel column shows one low and one high value however many readings fall in it:
             // the line keeps its spikes and gaps and draws no point twice over.
-            QList<QPointF> pts;
-            QList<int> index;  // the reading behind each point drawn
+            QPolygonF pts;
+            std::vector<int> index;  // the reading behind each point drawn
             const double span = std::max(1.0, hi - lo);
             int bucket = -1, low = -1, high = -1;
             auto flush = [&] {
                 if (low < 0) return;
                 const int a1 = std::min(low, high), b1 = std::max(low, high);
                 for (int i : {a1, b1}) {
-                    if (!pts.isEmpty() && index.back() == i) continue;
+                    if (!index.empty() && index.back() == i) continue;
                     pts.append(QPointF(history_.points[i].at * kMsPerDay, history_.points[i].*k.value));
-                    index.append(i);
+                    index.push_back(i);
                 }
             };
             pts.reserve(std::min(b - a + 1, 2 * kColumns + 2));
@@ -211,56 +285,38 @@ void TfrmMeterHistory::Draw() {
                 }
             }
             flush();
-            // The chart strokes each series whole to find what the pointer is over, which costs
-            // more than linearly in its points: long runs go in pieces that meet end to end.
-            constexpr int kPiece = 64;
-            const int runFirst = a, runLast = b;
-            for (int from = 0; from == 0 || from < pts.size() - 1; from += kPiece) {
-                QLineSeries* part = s;
-                if (from > 0) {
-                    part = new QLineSeries;
-                    part->setName(k.name);
-                    part->setPen(pen);
-                    part->setPointsVisible(s->pointsVisible());
-                }
-                part->replace(pts.mid(from, kPiece + 1));
-                chart->addSeries(part);
-                part->attachAxis(time);
-                part->attachAxis(k.axis);
-                if (!first)
-                    for (QLegendMarker* m : chart->legend()->markers(part)) m->setVisible(false);
-                first = false;
-                QObject::connect(part, &QXYSeries::hovered, view_, [this, runFirst, runLast](const QPointF& at, bool state) {
-                    if (!state) return QToolTip::hideText();
-                    RunGuarded([&] {
-                        // The reading of the run nearest in time to the pointer, drawn or not.
-                        const auto begin = history_.points.begin() + runFirst, last = history_.points.begin() + runLast + 1;
-                        auto it = std::lower_bound(begin, last, at.x() / kMsPerDay,
-                                                   [](const TMeterReadingPoint& p, double x) { return p.at < x; });
-                        if (it == last || (it != begin && at.x() / kMsPerDay - (it - 1)->at < it->at - at.x() / kMsPerDay)) --it;
-                        ShowToolTip(static_cast<int>(it - history_.points.begin()));
-                    });
-                });
-                if (pts.size() <= 1) break;
-            }
+            if (pts.isEmpty()) continue;
+            line.runs.push_back(std::move(pts));
+            line.readings.push_back(std::move(index));
+            line.dotted.push_back(b - a < 200);  // dots only where they stay apart
         }
+        lines.push_back(std::move(line));
     }
-    volumeAxis->setRange(0, volumeMax > 0 ? volumeMax * 1.1 : 1);
-    meterAxis->setRange(0, meterMax > 0 ? meterMax * 1.1 : 1);
-    volumeAxis->applyNiceNumbers();
-    meterAxis->applyNiceNumbers();
-    for (QValueAxis* axis : {volumeAxis, meterAxis}) axis->setLabelFormat(axis->max() >= 20 ? "%.0f" : "%.1f");
+    // Each change of an axis lays its labels out again: its final range, ticks and format at once.
+    for (auto [axis, top] : {std::pair{f.volume, volumeMax}, std::pair{f.meter, meterMax}}) {
+        double min = 0, max = top > 0 ? top * 1.1 : 1;
+        int ticks = axis->tickCount();
+        NiceRange(min, max, ticks);
+        axis->setLabelFormat(max >= 20 ? "%.0f" : "%.1f");
+        axis->setTickCount(ticks);
+        axis->setRange(min, max);
+    }
+
+    std::vector<double> times;
+    times.reserve(history_.points.size());
+    for (const auto& p : history_.points) times.push_back(p.at * kMsPerDay);
+    f.plot->SetLines(std::move(lines), std::move(times));
 
     // Smooth lines cost more than they show once the readings are denser than the pixels.
     view_->setRenderHint(QPainter::Antialiasing, history_.points.size() < 400);
-    QChart* old = chart_;
-    view_->setChart(chart);
-    chart_ = chart;
+    QChart* old = chart_ == f.chart ? nullptr : chart_;
+    chart_ = f.chart;
+    plot_ = f.plot;
     delete old;
 
     double total = 0;
     for (const auto& p : history_.points) total += p.volume;
-    lblSummary->SetCaption("  " + Format(LangText("sSummary", "%d 笔读数, %d 处间断, 运行量合计 %s"),
+    lblSummary->SetCaption("  " + Format(f.summary,
                                   {static_cast<int>(history_.points.size()),
                                    history_.runs.empty() ? 0 : static_cast<int>(history_.runs.size()) - 1, Number(total)}) +
                            " " + ToScreen(history_.unit));
@@ -270,7 +326,8 @@ std::string TfrmMeterHistory::PointToolTip(int index) const {
     if (index < 0 || index >= static_cast<int>(history_.points.size())) return {};
     const TMeterReadingPoint& p = history_.points[index];
     std::string tip = Format(LangText("sTip", "%s 序号%s  %s  运行量 %s  仪表 %s  日运行率 %s  建议 %s"),
-                             {ToScreen(p.document), ToScreen(p.line), ShownDate(p.cutOff), Number(p.volume),
+                             {ToScreen(history_.Document(index)), ToScreen(history_.Line(index)),
+                              ShownDate(history_.CutOff(index)), Number(p.volume),
                               Number(p.meter), Number(p.rate), Number(p.proposal)});
     if (p.change == "1") tip += "  (" + LangText("sRollover", "仪表归零") + ")";
     else if (p.change == "2") tip += "  (" + LangText("sReplacement", "换表") + ")";

@@ -19,6 +19,8 @@
 #include "lookupwin/HostDialog.h"
 
 class QChart;
+class QDateTimeAxis;
+class QValueAxis;
 class QChartView;
 class QString;
 
@@ -27,6 +29,8 @@ namespace tv {
 class TButton;
 class TEdit;
 class TLabel;
+class TMeterHistoryLoad;
+class TMeterPlot;
 class TPanel;
 
 class TfrmMeterHistory : public THostDialog {
@@ -55,9 +59,13 @@ public:
 
     // Reads and draws the period; false (the user told why) for unknown equipment or bad dates.
     bool Open(const std::string& equipment, const std::string& from, const std::string& to);
+    // The same over a reading already under way: the chart's frame is made meanwhile.
+    bool Open(TMeterHistoryLoad& load);
     const TMeterHistory& History() const noexcept { return history_; }
     QChart* Chart() const noexcept { return chart_; }
     QChartView* View() const noexcept { return view_; }
+    // The lines drawn over the chart's plot area.
+    const TMeterPlot* Plot() const noexcept { return plot_; }
 
     // The tool tip of reading `index` (UTF-8), and the one shown last by hovering.
     std::string PointToolTip(int index) const;
@@ -75,7 +83,17 @@ public:
     void btnCloseClick(TObject* sender);
 
 private:
-    void Draw();
+    // A chart without data yet: axes, legend and the item that will draw the lines.
+    struct Frame {
+        QChart* chart = nullptr;
+        QDateTimeAxis* time = nullptr;
+        QValueAxis* volume = nullptr;
+        QValueAxis* meter = nullptr;
+        TMeterPlot* plot = nullptr;
+        std::string title, perDay, summary;  // language texts (screen code page)
+    };
+    Frame MakeFrame(const std::string& from, const std::string& to);
+    void Draw(const Frame& frame);
     QString Q(const std::string& screenText) const;
     std::string Utf8(const std::string& screenText) const;
     void Tell(const std::string& screenText) const;
@@ -84,6 +102,7 @@ private:
     TMeterHistory history_;
     std::string from_, to_;
     QChart* chart_ = nullptr;
+    TMeterPlot* plot_ = nullptr;  // the chart's lines, owned by the chart
     QChartView* view_ = nullptr;
     std::string lastToolTip_;
 };

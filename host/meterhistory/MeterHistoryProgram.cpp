@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QWidget>
+#include <optional>
 
 #include "MeterHistoryCF.h"
+#include "MeterHistoryLoad.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Application.h"
@@ -34,22 +36,25 @@ int RunMeterHistoryProgram(const std::string& code, const TMeterHistoryContext& 
     if (to.empty()) to = today.toString("yyyyMMdd").toStdString();
     if (from.empty()) from = today.addYears(-1).addDays(1).toString("yyyyMMdd").toStdString();
 
+    const Variant counter = context.counter;
+    const std::string company = context.company, database = context.database;
+    const TMeterHistoryQuery query = [counter, company, database](const std::string& sql, const std::string& columns) {
+        return counter.Call("GETCOUNTER", {Variant("SimpleSQL"),
+                                           Variant::ArrayOf({Variant(sql), Variant(columns), Variant(database), Variant("N")}),
+                                           Variant::ArrayOf({Variant(company), Variant(database)})});
+    };
+    // The readings are read while the window is made.
+    std::optional<TMeterHistoryLoad> load;
+    if (!equipment.empty()) load.emplace(query, equipment, from, to);
     auto* win = Construct<TfrmMeterHistory>(nullptr);
     try {
-        const Variant counter = context.counter;
-        const std::string company = context.company, database = context.database;
-        win->Query = [counter, company, database](const std::string& sql, const std::string& columns) {
-            return counter.Call("GETCOUNTER",
-                                {Variant("SimpleSQL"),
-                                 Variant::ArrayOf({Variant(sql), Variant(columns), Variant(database), Variant("N")}),
-                                 Variant::ArrayOf({Variant(company), Variant(database)})});
-        };
-        if (equipment.empty()) {
+        win->Query = query;
+        if (!load) {
             win->edFrom->SetText(from);
             win->edTo->SetText(to);
             win->SetActiveControl(win->edEquipment);
         } else {
-            win->Open(equipment, from, to);
+            win->Open(*load);
         }
         if (context.parent) {
             win->SetPosition(poDesigned);

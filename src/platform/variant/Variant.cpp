@@ -287,6 +287,13 @@ void Variant::PutElement(const std::vector<int>& indices, const Variant& value) 
 
 Variant Variant::operator[](int index) const { return GetElement({index}); }
 
+const std::vector<Variant>* Variant::Elements() const noexcept {
+    if (!IsArray()) return nullptr;
+    const auto* a = static_cast<const VarArray*>(heap_.get());
+    if (a->Bounds().size() != 1 || a->ElementType() == varByte) return nullptr;
+    return &a->Items();
+}
+
 void Variant::Put(int index, const Variant& value) { PutElement({index}, value); }
 
 void Variant::Redim(int highBound) { MutableArray().RedimLast(highBound); }

@@ -118,6 +118,9 @@ public:
     Variant GetElement(const std::vector<int>& indices) const;   // EVariantBadIndexError
     void PutElement(const std::vector<int>& indices, const Variant& value);
     Variant operator[](int index) const;  // one-dimensional shorthand for GetElement
+    // The elements of a one-dimensional array in order, read in place: large answers are read
+    // without a copy per cell. Null for anything else (a scalar, a byte array, more dimensions).
+    const std::vector<Variant>* Elements() const noexcept;
     void Put(int index, const Variant& value);
     // Changes the high bound of the last dimension, keeping the elements that remain.
     void Redim(int highBound);

@@ -10,11 +10,15 @@
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <cstdio>
 #include <fstream>
 
 #include "meterhistory/MeterHistoryCF.h"
 #include "meterhistory/MeterHistoryProgram.h"
+#include "meterhistory/MeterPlot.h"
 #include "platform/text/Strings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
@@ -65,14 +69,17 @@ protected:
         w->ExportFolder = dir_.string();
         return w;
     }
-    // Every line series of one legend name, in the order drawn, as (x in days, y) lists.
-    static std::vector<std::vector<std::pair<double, double>>> Runs(QChart* chart, const QString& name) {
+    // The lines of one legend name, run by run, as (x in days, y) lists: the legend's entries
+    // come in the order the lines are drawn.
+    static std::vector<std::vector<std::pair<double, double>>> Runs(const TfrmMeterHistory* w, const QString& name) {
         std::vector<std::vector<std::pair<double, double>>> out;
-        for (QAbstractSeries* s : chart->series())
-            if (auto* line = qobject_cast<QLineSeries*>(s); line && line->name() == name) {
-                out.emplace_back();
-                for (const QPointF& p : line->points()) out.back().emplace_back(p.x() / 86400000.0, p.y());
-            }
+        const QList<QAbstractSeries*> legend = w->Chart()->series();
+        for (qsizetype k = 0; k < legend.size(); ++k)
+            if (legend[k]->name() == name && k < static_cast<qsizetype>(w->Plot()->Lines().size()))
+                for (const QPolygonF& run : w->Plot()->Lines()[k].runs) {
+                    out.emplace_back();
+                    for (const QPointF& p : run) out.back().emplace_back(p.x() / 86400000.0, p.y());
+                }
         return out;
     }
     TScriptedModalService modal_;
@@ -114,8 +121,8 @@ TEST_P(MeterHistoryTest, TheSeriesFollowTheApprovedReadingsAndBreakWhereNoDocume
     // rate and no proposal; one legend entry per kind.
     QChart* chart = w->Chart();
     ASSERT_NE(chart, nullptr);
-    const auto volume = Runs(chart, "运行量"), proposal = Runs(chart, "建议运行量"), rate = Runs(chart, "日运行率"),
-               meter = Runs(chart, "仪表读数");
+    const auto volume = Runs(w, "运行量"), proposal = Runs(w, "建议运行量"), rate = Runs(w, "日运行率"),
+               meter = Runs(w, "仪表读数");
     ASSERT_EQ(volume.size(), 2u);
     ASSERT_EQ(meter.size(), 2u);
     EXPECT_EQ(volume[0].size(), 7u);
@@ -137,29 +144,21 @@ TEST_P(MeterHistoryTest, TheSeriesFollowTheApprovedReadingsAndBreakWhereNoDocume
     EXPECT_TRUE(w->History().points.empty());
     ASSERT_TRUE(w->Open("EQ-001", "20240101", "20241231"));
     ASSERT_EQ(w->History().points.size(), 1u);
-    EXPECT_EQ(w->History().points[0].document, "R501-20240110001");
+    EXPECT_EQ(w->History().Document(0), "R501-20240110001");
     Free(w);
 }
 
-// A long run is drawn in pieces that meet end to end, so the line has no break the readings do
-// not have, and no reading's day is left out of it.
+// A long run is one line: no break the readings do not have, and no reading's day left out.
 TEST_P(MeterHistoryTest, ALongRunIsOneUnbrokenLine) {
     AddDemoMeterHistory(*Db(), "EQ-200", "20230101", 300, {}, 8, 0);
     TfrmMeterHistory* w = Window();
     ASSERT_TRUE(w->Open("EQ-200", "20230101", "20231231"));
     ASSERT_EQ(w->History().runs.size(), 1u);
-    const auto pieces = Runs(w->Chart(), "运行量");
-    ASSERT_GT(pieces.size(), 1u);
-    std::size_t drawn = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        drawn += pieces[i].size() - (i ? 1 : 0);
-        if (i) {
-            EXPECT_EQ(pieces[i].front(), pieces[i - 1].back()) << i;
-        }
-    }
-    EXPECT_EQ(drawn, 300u);  // fewer readings than pixel columns: every one is drawn
-    EXPECT_NEAR(pieces.front().front().first, MeterDayOf("20230101080000000"), 1e-6);
-    EXPECT_NEAR(pieces.back().back().first, MeterDayOf("20231027080000000"), 1e-6);
+    const auto lines = Runs(w, "运行量");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 300u);  // fewer readings than pixel columns: every one is drawn
+    EXPECT_NEAR(lines[0].front().first, MeterDayOf("20230101080000000"), 1e-6);
+    EXPECT_NEAR(lines[0].back().first, MeterDayOf("20231027080000000"), 1e-6);
     Free(w);
 }
 
@@ -171,14 +170,31 @@ TEST_P(MeterHistoryTest, EachPointsToolTipNamesItsDocument) {
         std::string has;
     } cases[] = {{0, "R502-20240301001"}, {7, "R502-20240311001"}, {8, "R502-20240312001"}, {8, "仪表归零"}, {16, "R502-20240320001"}};
     for (const Case& c : cases) EXPECT_NE(w->PointToolTip(c.index).find(c.has), std::string::npos) << w->PointToolTip(c.index);
-    // Hovering a line shows the reading nearest the pointer.
-    QLineSeries* meter = nullptr;
-    for (QAbstractSeries* s : w->Chart()->series())
-        if (s->name() == "仪表读数") meter = qobject_cast<QLineSeries*>(s);  // the second run
-    ASSERT_NE(meter, nullptr);
-    const QPointF near = meter->points().at(2) + QPointF(3600000, 0);  // an hour after the 13th
-    emit meter->hovered(near, true);
+    // The pointer near a line shows the reading nearest to it in time; in a gap, no tip.
+    w->SetBounds(0, 0, 900, 560);
+    w->Show();
+    QApplication::processEvents();
+    const TMeterPlot* plot = w->Plot();
+    ASSERT_NE(plot, nullptr);
+    const auto meter = Runs(w, "仪表读数");
+    ASSERT_EQ(meter.size(), 2u);  // the second run: the 11th, 12th, 13th...
+    const TMeterPlot::Line& line = plot->Lines()[3];
+    auto hover = [&](double day, double value) {
+        const QPointF at = w->View()->mapFromScene(plot->Position(day * 86400000.0, value, line.axis));
+        QMouseEvent move(QEvent::MouseMove, at, w->View()->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w->View()->viewport(), &move);
+    };
+    hover(meter[1][2].first + 1.0 / 24, meter[1][2].second);  // an hour after the 13th
     EXPECT_NE(w->LastToolTip().find("R502-20240313001"), std::string::npos) << w->LastToolTip();
+    EXPECT_TRUE(QToolTip::isVisible());
+    hover(MeterDayOf("20240309120000000"), meter[1][2].second);  // no document covers the 9th
+    QElapsedTimer fading;  // the tip fades out rather than vanishing
+    fading.start();
+    while (QToolTip::isVisible() && fading.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(QToolTip::isVisible());
+    hover(meter[0].front().first, meter[0].front().second);
+    EXPECT_NE(w->LastToolTip().find("R502-20240301001"), std::string::npos) << w->LastToolTip();
     Free(w);
 }
 
@@ -236,6 +252,15 @@ TEST_P(MeterHistoryTest, TheWindowRefusesUnknownEquipmentAndBadDatesAndTakesTheK
     w->edTo->SetText("2024/03/20");
     SendKey(*w, VK_RETURN);
     EXPECT_EQ(w->History().points.size(), 17u);
+    // A refusal leaves the chart shown as it was.
+    modal_.Answer(mrOk);
+    EXPECT_FALSE(w->Open("EQ-999", "20240301", "20240331"));
+    EXPECT_EQ(w->History().points.size(), 17u);
+    ASSERT_NE(w->Plot(), nullptr);
+    EXPECT_EQ(w->View()->chart(), w->Chart());
+    EXPECT_EQ(w->Plot()->parentItem(), w->Chart());
+    EXPECT_EQ(w->Plot()->Lines().size(), 4u);
+    EXPECT_FALSE(w->Plot()->Lines()[0].runs.empty());
     Free(w);
     EXPECT_EQ(RunMeterHistoryProgram("EQTR11", Context(), Variant(), Variant()), -1);
 }

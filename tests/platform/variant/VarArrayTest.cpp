@@ -184,5 +184,28 @@ TEST(VarArrayTest, ArrayOfMakesAZeroBasedVariantArray)
     EXPECT_EQ(Variant::ArrayOf(std::vector<Variant>{}).HighBound(1), -1);
 }
 
+// Reading an answer in place sees what indexing sees, follows its own copy only, and refuses
+// shapes whose elements are not stored as Variants in order.
+TEST(VarArrayTest, ElementsReadAOneDimensionalArrayInPlace)
+{
+    Variant a = Variant::CreateArray({{3, 5}});
+    a.Put(3, "x");
+    a.Put(5, 2.5);
+    const std::vector<Variant>* in = a.Elements();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(*in, Elements(a));
+    Variant copy = a;
+    copy.Put(4, 7);
+    EXPECT_TRUE((*a.Elements())[1].IsEmpty());
+    EXPECT_EQ((*copy.Elements())[1], Variant(7));
+
+    struct Case {
+        const char* what;
+        Variant v;
+    } refused[] = {{"scalar", Variant(1)}, {"empty", Variant()}, {"bytes", Variant::FromBytes("ab")},
+                   {"grid", Variant::CreateArray({{0, 1}, {0, 1}})}};
+    for (const Case& c : refused) EXPECT_EQ(c.v.Elements(), nullptr) << c.what;
+}
+
 }  // namespace
 }  // namespace tv
