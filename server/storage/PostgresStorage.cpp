@@ -503,12 +503,13 @@ void PostgresStorage::Collect(const Result& r, SqlRows& out, ColumnTextCache& te
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(cols));
         for (int c = 0; c < cols; ++c) {
-            if (PQgetisnull(r.res, i, c)) {
+            // A null has no length: most values need no second look.
+            const int length = PQgetlength(r.res, i, c);
+            if (length == 0 && PQgetisnull(r.res, i, c)) {
                 row.push_back(Variant::Null());
                 continue;
             }
-            const char* p = PQgetvalue(r.res, i, c);
-            const std::string_view s(p, static_cast<std::size_t>(PQgetlength(r.res, i, c)));
+            const std::string_view s(PQgetvalue(r.res, i, c), static_cast<std::size_t>(length));
             switch (types[static_cast<std::size_t>(c)]) {
             case kInt2:
             case kInt4:
