@@ -91,14 +91,14 @@ void TDocumentProvider::RunQuery() {
     c_.recordCount = static_cast<int>(rows_.size());
 }
 
-std::string TDocumentProvider::LineQuery(std::size_t from, std::size_t to, const std::vector<int>& keyAt,
-                                         SqlParams& params) const {
+std::string TDocumentProvider::LineQuery(std::size_t from, std::size_t to, std::size_t padTo,
+                                         const std::vector<int>& keyAt, SqlParams& params) const {
     const DocumentTableDef& body = c_.Program().body;
     bool joined = false;
     for (const auto& c : body.columns) joined = joined || c.source == ColumnSource::Sql;
     std::string sql = "SELECT " + SelectList(body) + " FROM $$" + body.table + " " + body.table +
                       (joined ? body.joins : std::string()) + " WHERE " +
-                      LineCondition(body, rows_, from, to, keyAt, params) + " ORDER BY ";
+                      LineCondition(body, rows_, from, to, keyAt, params, padTo) + " ORDER BY ";
     for (std::size_t i = 0; i < body.key.size(); ++i) sql += (i ? ", " : "") + body.table + "." + body.key[i];
     return sql;
 }
@@ -123,7 +123,7 @@ std::string TDocumentProvider::NextPacket(int count) {
             body = ahead_.rows->Take();
         } else {
             SqlParams params;
-            const std::string sql = LineQuery(cursor_, end, keyAt, params);
+            const std::string sql = LineQuery(cursor_, end, 0, keyAt, params);
             body = c_.db().QueryRepeated(sql, params);
         }
         ahead_ = {};
@@ -147,11 +147,12 @@ std::string TDocumentProvider::NextPacket(int count) {
             start = n;
         }
         // The next packet of the same size is most likely asked for next: the database reads its
-        // lines while this one is written and the client takes it in.
+        // lines while this one is written and the client takes it in. A last, shorter packet
+        // asks with a full one's text, so a connection does not keep a statement per length.
         if (count > 0 && end < rows_.size()) {
             SqlParams params;
             const std::size_t next = std::min(rows_.size(), end + static_cast<std::size_t>(count));
-            const std::string sql = LineQuery(end, next, keyAt, params);
+            const std::string sql = LineQuery(end, next, static_cast<std::size_t>(count), keyAt, params);
             ahead_ = {end, next, c_.db().SendRepeated(sql, params)};
         }
     }

@@ -171,7 +171,7 @@ void PostgresStorage::ExecMaintenance(const std::string& conninfo, const std::st
 PostgresStorage::PostgresStorage(PGconn* conn) : conn_(conn) {}
 
 // The rows of a statement sent ahead: on the wire until Settle reads them into rows_.
-class PostgresStorage::Pending final : public PendingRows {
+class PostgresStorage::Pending final : public SentQuery {
 public:
     Pending(PostgresStorage& db, std::string_view sql, const SqlParams& params, std::string resolved)
         : db_(&db), sql_(sql), resolved_(std::move(resolved)), params_(params), codePage_(db.codePage_),
@@ -686,7 +686,7 @@ const std::string* PostgresStorage::PreparedName(const BoundStatement& b, const 
     return &it->second;
 }
 
-std::unique_ptr<PendingRows> PostgresStorage::SendRepeated(std::string_view sql, const SqlParams& params) {
+std::unique_ptr<SentQuery> PostgresStorage::SendRepeated(std::string_view sql, const SqlParams& params) {
     const std::string resolved = Resolve(sql);
     ApplyEncoding();
     BoundStatement b = BindParams(resolved, params);

@@ -58,7 +58,7 @@ public:
     SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) override;
     // Sends the prepared statement at once; the rows are read when taken or when this
     // connection next has something else to do.
-    std::unique_ptr<PendingRows> SendRepeated(std::string_view sql, const SqlParams& params) override;
+    std::unique_ptr<SentQuery> SendRepeated(std::string_view sql, const SqlParams& params) override;
     std::int64_t ChangedRows() const override { return changed_; }
 
     SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;

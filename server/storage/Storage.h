@@ -45,9 +45,9 @@ enum class StorageScope { System, Company };
 
 // A repeated query sent ahead of the moment its rows are wanted (Storage::SendRepeated).
 // Dropping it unread is allowed.
-class PendingRows {
+class SentQuery {
 public:
-    virtual ~PendingRows() = default;
+    virtual ~SentQuery() = default;
     // The rows as QueryRepeated would give them now, or what it would raise; once only.
     virtual SqlRows Take() = 0;
 };
@@ -100,7 +100,7 @@ public:
     // and keep working while the caller does something else. The connection stays usable
     // meanwhile (its next statement waits for these rows), and when this connection has written
     // anything since the send, Take runs the statement again. Here it runs at Take.
-    virtual std::unique_ptr<PendingRows> SendRepeated(std::string_view sql, const SqlParams& params);
+    virtual std::unique_ptr<SentQuery> SendRepeated(std::string_view sql, const SqlParams& params);
     // One statement run once per parameter row, in order (a back end may prepare it once).
     virtual void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
         for (const auto& params : rows) Exec(sql, params);
@@ -132,8 +132,8 @@ protected:
     ClientStatementLimits clientLimits_;
 };
 
-inline std::unique_ptr<PendingRows> Storage::SendRepeated(std::string_view sql, const SqlParams& params) {
-    class Deferred final : public PendingRows {
+inline std::unique_ptr<SentQuery> Storage::SendRepeated(std::string_view sql, const SqlParams& params) {
+    class Deferred final : public SentQuery {
     public:
         Deferred(Storage& db, std::string_view sql, const SqlParams& params) : db_(db), sql_(sql), params_(params) {}
         SqlRows Take() override { return db_.QueryRepeated(sql_, params_); }

@@ -269,7 +269,7 @@ TEST_P(StorageTest, RowsSentAheadAnswerAsTheRepeatedQueryWhateverHappensMeanwhil
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<PendingRows> ahead = db->SendRepeated(sql, {c.a, c.b});
+        std::unique_ptr<SentQuery> ahead = db->SendRepeated(sql, {c.a, c.b});
         c.meanwhile();
         if (c.want == "error") {
             EXPECT_THROW(ahead->Take(), EStorageError);
@@ -286,8 +286,8 @@ TEST_P(StorageTest, RowsSentAheadAnswerAsTheRepeatedQueryWhateverHappensMeanwhil
         }
     }
     // Two out at once, the first dropped unread: the connection answers on.
-    std::unique_ptr<PendingRows> first = db->SendRepeated(sql, {"2", "2"});
-    std::unique_ptr<PendingRows> second = db->SendRepeated(sql, {"2", "9"});
+    std::unique_ptr<SentQuery> first = db->SendRepeated(sql, {"2", "2"});
+    std::unique_ptr<SentQuery> second = db->SendRepeated(sql, {"2", "9"});
     first.reset();
     EXPECT_EQ(keys(second->Take()), "2");
     second = db->SendRepeated(sql, {"2", "2"});
