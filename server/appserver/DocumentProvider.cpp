@@ -83,11 +83,24 @@ void TDocumentProvider::RunQuery() {
     looked_.clear();  // names are read again for every query
     for (auto& [table, derived] : derived_)
         for (auto& d : derived.columns) d.lastFrom = d.last = Variant();
+    ahead_ = {};
     rows_ = QueryDocuments(c_, SelectList(h), condition_, order_).rows;
     for (Row& r : rows_) FillLookedUp(h, r);
     cursor_ = 0;
     queried_ = true;
     c_.recordCount = static_cast<int>(rows_.size());
+}
+
+std::string TDocumentProvider::LineQuery(std::size_t from, std::size_t to, std::size_t padTo,
+                                         const std::vector<int>& keyAt, SqlParams& params) const {
+    const DocumentTableDef& body = c_.Program().body;
+    bool joined = false;
+    for (const auto& c : body.columns) joined = joined || c.source == ColumnSource::Sql;
+    std::string sql = "SELECT " + SelectList(body) + " FROM $$" + body.table + " " + body.table +
+                      (joined ? body.joins : std::string()) + " WHERE " +
+                      LineCondition(body, rows_, from, to, keyAt, params, padTo) + " ORDER BY ";
+    for (std::size_t i = 0; i < body.key.size(); ++i) sql += (i ? ", " : "") + body.table + "." + body.key[i];
+    return sql;
 }
 
 std::string TDocumentProvider::NextPacket(int count) {
@@ -102,18 +115,18 @@ std::string TDocumentProvider::NextPacket(int count) {
     SqlRows body;
     std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> lines;
     if (end > cursor_) {
-        SqlParams params;
-        bool joined = false;
-        for (const auto& c : p.body.columns) joined = joined || c.source == ColumnSource::Sql;
-        std::string sql = "SELECT " + SelectList(p.body) + " FROM $$" + p.body.table + " " + p.body.table +
-                          (joined ? p.body.joins : std::string()) +
-                          " WHERE " + LineCondition(p.body, rows_, cursor_, end, keyAt, params) + " ORDER BY ";
-        for (std::size_t i = 0; i < p.body.key.size(); ++i) sql += (i ? ", " : "") + p.body.table + "." + p.body.key[i];
         const TFieldDefs& lineDefs = defs_[defs_.IndexOf(p.body.nestedName)].ChildDefs();
         std::vector<int> lineKeyAt;
         for (std::size_t i = 0; i < keyCount; ++i) lineKeyAt.push_back(lineDefs.IndexOf(p.body.key[i]));
         // A full packet's statement is the same text every time.
-        body = c_.db().QueryRepeated(sql, params);
+        if (ahead_.rows && ahead_.from == cursor_ && ahead_.to == end) {
+            body = ahead_.rows->Take();
+        } else {
+            SqlParams params;
+            const std::string sql = LineQuery(cursor_, end, 0, keyAt, params);
+            body = c_.db().QueryRepeated(sql, params);
+        }
+        ahead_ = {};
         auto sameDocument = [&](const Row& a, const Row& b) {
             for (std::size_t i = 0; i < keyCount; ++i) {
                 const auto at = static_cast<std::size_t>(lineKeyAt[i]);
@@ -132,6 +145,15 @@ std::string TDocumentProvider::NextPacket(int count) {
                 key += VarToStr(body.rows[start][static_cast<std::size_t>(lineKeyAt[i])]) + '\x01';
             lines[std::move(key)].emplace_back(start, n);
             start = n;
+        }
+        // The next packet of the same size is most likely asked for next: the database reads its
+        // lines while this one is written and the client takes it in. A last, shorter packet
+        // asks with a full one's text, so a connection does not keep a statement per length.
+        if (count > 0 && end < rows_.size()) {
+            SqlParams params;
+            const std::size_t next = std::min(rows_.size(), end + static_cast<std::size_t>(count));
+            const std::string sql = LineQuery(end, next, static_cast<std::size_t>(count), keyAt, params);
+            ahead_ = {end, next, c_.db().SendRepeated(sql, params)};
         }
     }
 

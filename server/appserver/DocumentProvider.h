@@ -59,6 +59,10 @@ private:
 
     void RunQuery();
     std::string NextPacket(int count);
+    // The statement that reads the lines of the headers [from, to) in key order (padTo: see
+    // LineCondition).
+    std::string LineQuery(std::size_t from, std::size_t to, std::size_t padTo, const std::vector<int>& keyAt,
+                          SqlParams& params) const;
     std::string SelectList(const DocumentTableDef& t) const;
     void FillLookedUp(const DocumentTableDef& t, Row& row);
 
@@ -108,6 +112,11 @@ private:
     std::map<const DocumentTableDef*, DerivedColumns> derived_;
     std::size_t cursor_ = 0;
     bool queried_ = false;
+    // The lines of the headers [from, to), sent ahead for the packet after the last one.
+    struct Ahead {
+        std::size_t from = 0, to = 0;
+        std::unique_ptr<SentQuery> rows;
+    } ahead_;
 
     // New lines wait here and go in through one prepared statement: a thousand-line document
     // is not a thousand statements to parse.

@@ -25,7 +25,8 @@ SqlRows QueryDocuments(HubConnection& c, const std::string& selectList, const st
 // The lines of the headers [from, to) as a condition the body's key index answers: the last
 // header key in a list per value of the others ("TL001 = ? AND TL002 IN (?, ?, ...)").
 std::string LineCondition(const DocumentTableDef& body, const std::vector<std::vector<Variant>>& rows,
-                          std::size_t from, std::size_t to, const std::vector<int>& keyAt, SqlParams& params) {
+                          std::size_t from, std::size_t to, const std::vector<int>& keyAt, SqlParams& params,
+                          std::size_t padTo) {
     const std::size_t n = keyAt.size();
     std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
     std::unordered_map<std::string, std::size_t> groupOf;
@@ -35,6 +36,11 @@ std::string LineCondition(const DocumentTableDef& body, const std::vector<std::v
         auto [it, added] = groupOf.emplace(prefix, groups.size());
         if (added) groups.push_back({prefix, {}});
         groups[it->second].second.push_back(r);
+    }
+    if (padTo > to - from && !groups.empty()) {
+        auto& last = groups.back().second;
+        const std::size_t repeated = last.back();
+        last.resize(last.size() + padTo - (to - from), repeated);
     }
     std::string where;
     for (const auto& [prefix, members] : groups) {

@@ -170,7 +170,73 @@ void PostgresStorage::ExecMaintenance(const std::string& conninfo, const std::st
 
 PostgresStorage::PostgresStorage(PGconn* conn) : conn_(conn) {}
 
-PostgresStorage::~PostgresStorage() { PQfinish(conn_); }
+// The rows of a statement sent ahead: on the wire until Settle reads them into rows_.
+class PostgresStorage::Pending final : public SentQuery {
+public:
+    Pending(PostgresStorage& db, std::string_view sql, const SqlParams& params, std::string resolved)
+        : db_(&db), sql_(sql), resolved_(std::move(resolved)), params_(params), codePage_(db.codePage_),
+          writes_(db.writes_) {}
+    ~Pending() override {
+        if (db_ && db_->pending_ == this) db_->Settle();
+    }
+
+    SqlRows Take() override {
+        if (!db_) throw EStorageError("The connection to PostgreSQL was closed", EStorageError::kNotOpen, sql_);
+        if (db_->pending_ == this) db_->Settle();
+        if (db_->writes_ != writes_) {
+            CodePageScope scope(*db_, codePage_);
+            return db_->QueryRepeated(sql_, params_);
+        }
+        if (error_) std::rethrow_exception(error_);
+        return std::move(rows_);
+    }
+
+private:
+    friend class PostgresStorage;
+
+    PostgresStorage* db_;  // null once the storage is gone
+    std::string sql_, resolved_;
+    SqlParams params_;
+    int codePage_;
+    std::uint64_t writes_;
+    SqlRows rows_;
+    std::exception_ptr error_;
+};
+
+PostgresStorage::~PostgresStorage() {
+    if (pending_) pending_->db_ = nullptr;
+    PQfinish(conn_);
+}
+
+void PostgresStorage::Settle() {
+    Pending* p = pending_;
+    if (!p) return;
+    pending_ = nullptr;
+    // The texts are in the code page of the send.
+    const int saved = codePage_;
+    codePage_ = p->codePage_;
+    std::optional<Result> failed;
+    ColumnTextCache texts;
+    // Every result is read, whatever happens to the rows, so the connection is free after.
+    while (PGresult* next = PQgetResult(conn_)) {
+        Result r(next);
+        const auto st = PQresultStatus(r.res);
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            if (!failed && !p->error_) failed.emplace(std::move(r));
+            continue;
+        }
+        if (failed || p->error_) continue;
+        try {
+            Collect(r, p->rows_, texts);
+        } catch (...) {
+            p->error_ = std::current_exception();
+        }
+        const char* n = PQcmdTuples(r.res);
+        if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
+    }
+    if (failed && !p->error_) p->error_ = std::make_exception_ptr(ErrorOf(failed->res, p->resolved_));
+    codePage_ = saved;
+}
 
 void PostgresStorage::Setup() {
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
@@ -230,11 +296,13 @@ void PostgresStorage::HideFromClients(std::string_view table, StorageScope scope
     if (scope == StorageScope::Company && company_.empty())
         throw EStorageError("No company database is open", EStorageError::kNotOpen);
     const std::string schema = scope == StorageScope::System ? std::string(kSystemSchema) : LowerCase(company_);
+    Wrote();
     RunSimple("REVOKE ALL ON TABLE " + QuoteIdent(schema) + "." + QuoteIdent(LowerCase(table)) + " FROM " +
               QuoteIdent(readerRole_) + ", " + QuoteIdent(writerRole_));
 }
 
 void PostgresStorage::ApplyEncoding() {
+    Settle();
     const char* want = EncodingFor(codePage_);
     if (wireEncoding_ == want) return;
     if (PQsetClientEncoding(conn_, want) != 0)
@@ -259,12 +327,14 @@ std::string PostgresStorage::Resolve(std::string_view sql) const {
     return SqliteLike(t) ? JoinSqlTokens(t) : resolved;
 }
 
-void PostgresStorage::Fail(PGresult* res, const std::string& sql) const {
+void PostgresStorage::Fail(PGresult* res, const std::string& sql) const { throw ErrorOf(res, sql); }
+
+EStorageError PostgresStorage::ErrorOf(PGresult* res, const std::string& sql) const {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string msg = primary ? primary : Trim(PQerrorMessage(conn_));
     if (PQstatus(conn_) != CONNECTION_OK) msg = "Connection to PostgreSQL lost: " + msg;
-    throw EStorageError(FromWire(msg), SqlStateCode(state), FromWire(sql));
+    return EStorageError(FromWire(msg), SqlStateCode(state), FromWire(sql));
 }
 
 PostgresStorage::Result PostgresStorage::RunSimple(const std::string& sql) {
@@ -433,12 +503,13 @@ void PostgresStorage::Collect(const Result& r, SqlRows& out, ColumnTextCache& te
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(cols));
         for (int c = 0; c < cols; ++c) {
-            if (PQgetisnull(r.res, i, c)) {
+            // A null has no length: most values need no second look.
+            const int length = PQgetlength(r.res, i, c);
+            if (length == 0 && PQgetisnull(r.res, i, c)) {
                 row.push_back(Variant::Null());
                 continue;
             }
-            const char* p = PQgetvalue(r.res, i, c);
-            const std::string_view s(p, static_cast<std::size_t>(PQgetlength(r.res, i, c)));
+            const std::string_view s(PQgetvalue(r.res, i, c), static_cast<std::size_t>(length));
             switch (types[static_cast<std::size_t>(c)]) {
             case kInt2:
             case kInt4:
@@ -487,6 +558,7 @@ void PostgresStorage::OpenCompany(std::string_view name, bool create) {
         throw EStorageError("Invalid company database name '" + std::string(name) + "'", EStorageError::kBadName);
     const std::string key = UpperCase(name), schema = LowerCase(name);
     if (key == company_) return;
+    Wrote();
     if (txDepth_ > 0) throw EStorageError("Cannot change the company database inside a transaction", EStorageError::kRefused);
     if (!CompanyDatabaseExists(key)) {
         if (!create) throw EStorageError("Company database " + key + " does not exist", EStorageError::kNotOpen);
@@ -497,9 +569,13 @@ void PostgresStorage::OpenCompany(std::string_view name, bool create) {
     company_ = key;
 }
 
-void PostgresStorage::Exec(std::string_view sql, const SqlParams& params) { Run(Resolve(sql), params, false); }
+void PostgresStorage::Exec(std::string_view sql, const SqlParams& params) {
+    Wrote();
+    Run(Resolve(sql), params, false);
+}
 
 void PostgresStorage::ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
+    Wrote();
     // Outside a transaction each row stands alone, as the statements one by one would.
     if (rows.size() < 2 || txDepth_ == 0) {
         for (const auto& params : rows) Exec(sql, params);
@@ -567,6 +643,7 @@ void PostgresStorage::ExecMany(std::string_view sql, const std::vector<SqlParams
 }
 
 void PostgresStorage::ExecScript(std::string_view sql) {
+    Wrote();
     Result r = RunSimple(Resolve(sql));
     const char* n = PQcmdTuples(r.res);
     if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
@@ -583,6 +660,7 @@ bool PostgresStorage::TryExec(std::string_view sql, const SqlParams& params, std
         return true;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
+        Settle();
         if (inTx) PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT tv_try; RELEASE SAVEPOINT tv_try"));
         return false;
     }
@@ -592,23 +670,42 @@ SqlRows PostgresStorage::Query(std::string_view sql, const SqlParams& params) {
     return Collect(Run(Resolve(sql), params, true));
 }
 
-SqlRows PostgresStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
-    const std::string resolved = Resolve(sql);
-    ApplyEncoding();
-    BoundStatement b = BindParams(resolved, params);
+const std::string* PostgresStorage::PreparedName(const BoundStatement& b, const std::string& resolved) {
     std::string key = b.sql;
     for (Oid t : b.types) key += "|" + std::to_string(t);
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
         // A connection keeps a bounded number; past it, statements run unprepared.
         constexpr std::size_t kKept = 64;
-        if (prepared_.size() >= kKept) return Collect(Run(resolved, params, true));
+        if (prepared_.size() >= kKept) return nullptr;
         const std::string name = "tv_repeated_" + std::to_string(prepared_.size() + 1);
         Result p(PQprepare(conn_, name.c_str(), b.sql.c_str(), b.count, b.types.data()));
         if (PQresultStatus(p.res) != PGRES_COMMAND_OK) Fail(p.res, resolved);
         it = prepared_.emplace(std::move(key), name).first;
     }
-    Result r(PQexecPrepared(conn_, it->second.c_str(), b.count, b.values.data(), b.lengths.data(), b.formats.data(), 0));
+    return &it->second;
+}
+
+std::unique_ptr<SentQuery> PostgresStorage::SendRepeated(std::string_view sql, const SqlParams& params) {
+    const std::string resolved = Resolve(sql);
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    const std::string* name = PreparedName(b, resolved);
+    if (!name) return Storage::SendRepeated(sql, params);
+    auto p = std::make_unique<Pending>(*this, sql, params, resolved);
+    if (!PQsendQueryPrepared(conn_, name->c_str(), b.count, b.values.data(), b.lengths.data(), b.formats.data(), 0))
+        Fail(nullptr, resolved);
+    pending_ = p.get();
+    return p;
+}
+
+SqlRows PostgresStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
+    const std::string resolved = Resolve(sql);
+    ApplyEncoding();
+    BoundStatement b = BindParams(resolved, params);
+    const std::string* name = PreparedName(b, resolved);
+    if (!name) return Collect(Run(resolved, params, true));
+    Result r(PQexecPrepared(conn_, name->c_str(), b.count, b.values.data(), b.lengths.data(), b.formats.data(), 0));
     const auto st = PQresultStatus(r.res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, resolved);
     const char* n = PQcmdTuples(r.res);
@@ -621,6 +718,7 @@ SqlRows PostgresStorage::QueryLimited(std::string_view sql, const SqlParams& par
 }
 
 void PostgresStorage::ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {
+    Wrote();
     RunLimited(sql, params, limits, true);
 }
 
@@ -659,12 +757,14 @@ SqlRows PostgresStorage::RunLimited(std::string_view sql, const SqlParams& param
             RunSimple("ROLLBACK TO SAVEPOINT tv_client; RELEASE SAVEPOINT tv_client");
         return out;
     } catch (...) {
+        Settle();
         PQclear(PQexec(conn_, nested ? "ROLLBACK TO SAVEPOINT tv_client; RELEASE SAVEPOINT tv_client" : "ROLLBACK"));
         throw;
     }
 }
 
 void PostgresStorage::Begin() {
+    Wrote();
     if (txDepth_ == 0)
         RunSimple("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockKey) + ")");
     else
@@ -673,6 +773,7 @@ void PostgresStorage::Begin() {
 }
 
 void PostgresStorage::Commit() {
+    Wrote();
     if (txDepth_ == 0) throw EStorageError("Commit without a transaction", SqlStateCode("25000"));
     if (txDepth_ == 1) {
         Result r = RunSimple("COMMIT");
@@ -688,6 +789,8 @@ void PostgresStorage::Commit() {
 
 void PostgresStorage::Rollback() noexcept {
     if (txDepth_ == 0) return;
+    Wrote();
+    Settle();
     --txDepth_;
     const std::string sql = txDepth_ == 0 ? std::string("ROLLBACK")
                                            : "ROLLBACK TO SAVEPOINT tv_sp" + std::to_string(txDepth_) +

@@ -56,6 +56,9 @@ public:
     SqlRows Query(std::string_view sql, const SqlParams& params = {}) override;
     void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) override;
     SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) override;
+    // Sends the prepared statement at once; the rows are read when taken or when this
+    // connection next has something else to do.
+    std::unique_ptr<SentQuery> SendRepeated(std::string_view sql, const SqlParams& params) override;
     std::int64_t ChangedRows() const override { return changed_; }
 
     SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
@@ -74,6 +77,7 @@ private:
     explicit PostgresStorage(pg_conn* conn);
     struct Result;
     struct BoundStatement;
+    class Pending;
 
     void Setup();
     void EnsureRoles();
@@ -91,10 +95,19 @@ private:
     // maxBytes (kMemoryLimit), so that a huge result never sits whole in libpq.
     SqlRows RunRows(const std::string& resolved, const SqlParams& params, std::int64_t maxBytes);
     Result RunSimple(const std::string& sql);
+    // The name QueryRepeated's statement is prepared under (preparing it the first time), or
+    // null past the number a connection keeps.
+    const std::string* PreparedName(const BoundStatement& b, const std::string& resolved);
+    // Reads the rows of the statement sent ahead, if one is out: the connection then takes the
+    // next statement. Every use of the connection starts here (ApplyEncoding calls it).
+    void Settle();
+    // Something this connection does that may change what a statement sent ahead reads.
+    void Wrote() { ++writes_; }
     SqlRows Collect(const Result& r) const;
     // Appends the rows of r to out (and its column names, when out has none yet).
     void Collect(const Result& r, SqlRows& out, ColumnTextCache& texts) const;
     SqlRows RunLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits, bool write);
+    EStorageError ErrorOf(pg_result* res, const std::string& sql) const;
     [[noreturn]] void Fail(pg_result* res, const std::string& sql) const;
 
     pg_conn* conn_ = nullptr;
@@ -106,6 +119,8 @@ private:
     int txDepth_ = 0;
     std::int64_t changed_ = 0;
     std::map<std::string, std::string> prepared_;  // statement text and parameter types -> its name
+    Pending* pending_ = nullptr;  // the statement sent ahead whose rows are still on the wire
+    std::uint64_t writes_ = 0;    // counts Wrote()
 };
 
 }  // namespace tv

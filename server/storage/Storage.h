@@ -43,6 +43,15 @@ struct TableLimits {
 
 enum class StorageScope { System, Company };
 
+// A repeated query sent ahead of the moment its rows are wanted (Storage::SendRepeated).
+// Dropping it unread is allowed.
+class SentQuery {
+public:
+    virtual ~SentQuery() = default;
+    // The rows as QueryRepeated would give them now, or what it would raise; once only.
+    virtual SqlRows Take() = 0;
+};
+
 // What one client statement (QueryLimited, ExecLimited) may spend. A statement over a limit is
 // stopped and raises EStorageError kTimeLimit or kMemoryLimit; the connection stays usable.
 struct ClientStatementLimits {
@@ -87,6 +96,11 @@ public:
     // The same as Query for a statement this connection runs again and again with other values
     // (its text naming its columns, never "*"): a back end may keep it prepared.
     virtual SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) { return Query(sql, params); }
+    // QueryRepeated ahead of time: a back end with a server of its own may start on it at once
+    // and keep working while the caller does something else. The connection stays usable
+    // meanwhile (its next statement waits for these rows), and when this connection has written
+    // anything since the send, Take runs the statement again. Here it runs at Take.
+    virtual std::unique_ptr<SentQuery> SendRepeated(std::string_view sql, const SqlParams& params);
     // One statement run once per parameter row, in order (a back end may prepare it once).
     virtual void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
         for (const auto& params : rows) Exec(sql, params);
@@ -117,6 +131,20 @@ protected:
     Storage() = default;
     ClientStatementLimits clientLimits_;
 };
+
+inline std::unique_ptr<SentQuery> Storage::SendRepeated(std::string_view sql, const SqlParams& params) {
+    class Deferred final : public SentQuery {
+    public:
+        Deferred(Storage& db, std::string_view sql, const SqlParams& params) : db_(db), sql_(sql), params_(params) {}
+        SqlRows Take() override { return db_.QueryRepeated(sql_, params_); }
+
+    private:
+        Storage& db_;
+        std::string sql_;
+        SqlParams params_;
+    };
+    return std::make_unique<Deferred>(*this, sql, params);
+}
 
 // Switches the storage's code page for a scope (the server's own UTF-8 texts, for example).
 class CodePageScope {

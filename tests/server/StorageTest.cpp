@@ -233,6 +233,68 @@ TEST_P(StorageTest, RepeatedQueriesAnswerEachRunWithItsOwnValues) {
     check();
 }
 
+// A statement sent ahead gives at Take what QueryRepeated would give then, whatever the
+// connection did in between: other statements get their own answers (the connection is not
+// left waiting on the rows on the wire), a write of this connection shows in the rows, the texts
+// come in the code page of the send, a failure is raised by Take and not by the bystander, and
+// rows dropped unread leave the connection usable.
+TEST_P(StorageTest, RowsSentAheadAnswerAsTheRepeatedQueryWhateverHappensMeanwhile) {
+    db->SetCodePage(CP_GB);
+    const std::string word = FromUtf8("叉车", CP_GB);
+    db->Exec("INSERT INTO $$DOC (K, X, N) VALUES ('2', ?, 2), ('3', 'c', 0)", {word});
+    const std::string sql = "SELECT K, X, 6 / N FROM $$DOC WHERE K IN (?, ?) ORDER BY K";
+    auto keys = [](const SqlRows& r) {
+        std::string out;
+        for (const auto& row : r.rows) out += row[0].AsString();
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        const char *a, *b;
+        std::string want;  // keys, or "error"
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, "1", "2", "12"},
+        {"another query", [&] { EXPECT_EQ(Count("$$MASTER"), 1); }, "1", "2", "12"},
+        {"a failed statement", [&] { EXPECT_FALSE(db->TryExec("INSERT INTO $$NOWHERE (K) VALUES ('x')")); }, "1", "2", "12"},
+        {"a write of this connection", [&] { db->Exec("DELETE FROM $$DOC WHERE K = '1'"); }, "1", "2", "2"},
+        {"another code page", [&] {
+             CodePageScope utf8(*db, kUtf8CodePage);
+             EXPECT_EQ(db->Query("SELECT X FROM $$DOC WHERE K = '2'").rows.at(0).at(0).AsString(), "叉车");
+         }, "2", "9", "2"},
+        // SQLite divides by zero into a null.
+        {"a division by zero in the rows", [&] { EXPECT_EQ(Count("$$MASTER"), 1); }, "3", "2",
+         GetParam() == "postgres" ? "error" : "23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<SentQuery> ahead = db->SendRepeated(sql, {c.a, c.b});
+        c.meanwhile();
+        if (c.want == "error") {
+            EXPECT_THROW(ahead->Take(), EStorageError);
+        } else {
+            SqlRows r = ahead->Take();
+            EXPECT_EQ(keys(r), c.want);
+            EXPECT_EQ(r.columns.size(), 3u);
+            for (const auto& row : r.rows) {
+                if (row[0].AsString() == "2") {
+                    EXPECT_EQ(row[1].AsString(), word);
+                }
+            }
+            EXPECT_EQ(keys(db->QueryRepeated(sql, {c.a, c.b})), c.want);
+        }
+    }
+    // Two out at once, the first dropped unread: the connection answers on.
+    std::unique_ptr<SentQuery> first = db->SendRepeated(sql, {"2", "2"});
+    std::unique_ptr<SentQuery> second = db->SendRepeated(sql, {"2", "9"});
+    first.reset();
+    EXPECT_EQ(keys(second->Take()), "2");
+    second = db->SendRepeated(sql, {"2", "2"});
+    second.reset();
+    EXPECT_EQ(Count("$$DOC"), 2);
+}
+
 // Many rows through one statement land in order; one refused row (a key taken twice) refuses
 // the batch with the database's error, its transaction rolls back whole, and the connection
 // serves the next statement. Batches larger than what a back end sends at once included.

@@ -3,6 +3,8 @@
 
 #include "HubFixture.h"
 
+#include <set>
+
 #include "platform/text/Strings.h"
 
 namespace tv::test {
@@ -67,6 +69,62 @@ TEST_P(DocumentProviderTest, PacketsOfTheRequestedSizeCarryTheirLines) {
         d->main.Next();
     }
     EXPECT_EQ(documents, 95);
+}
+
+// The lines of the packet after the last one are read ahead; a packet of another size than the
+// last, a save between packets and a new open must not hand a document lines that are not its
+// own, nor lose any.
+TEST_P(DocumentProviderTest, EveryPacketCarriesItsOwnLinesWhenTheClientChangesStep) {
+    AddDocuments(30, 2);
+    Variant server = Server();
+    struct Case {
+        const char* what;
+        const char* order;
+        std::vector<int> sizes;  // PacketRecords of each packet after the open's 4
+        bool saveBetween;
+    };
+    const std::vector<Case> cases = {
+        {"the same size", "", {4, 4, 4, 4, 4, 4, 4}, false},
+        {"growing and shrinking", "", {7, 7, 1, 3, 9}, false},
+        {"descending", "EQTTK.TK002 DESC", {4, 9, 2, -1}, false},
+        {"a save between packets", "", {4, 4, 4, 4, 4, 4, 4}, true},
+        {"the rest at once", "", {-1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = Open(server, "EQTTK.TK003 = '20240201'", c.order, 4);
+        int expected = 4;
+        for (int size : c.sizes) {
+            if (c.saveBetween && expected == 8) {
+                d->main.First();
+                d->main.Edit();
+                d->main.FieldByName("TK009").SetAsString("saved between packets");
+                d->main.Post();
+                ASSERT_EQ(d->main.ApplyUpdates(0), 0);
+            }
+            d->main.PacketRecords = size;
+            d->main.GetNextPacket();
+            expected = size < 0 ? 30 : std::min(30, expected + size);
+            ASSERT_EQ(d->main.RecordCount(), expected);
+        }
+        ASSERT_EQ(d->main.RecordCount(), 30);
+        std::set<std::string> seen;
+        for (d->main.First(); !d->main.Eof(); d->main.Next()) {
+            const std::string no = d->main.FieldByName("TK002").AsString();
+            const int n = StrToInt(no.substr(8));
+            SCOPED_TRACE(no);
+            seen.insert(no);
+            ASSERT_EQ(d->body.RecordCount(), 2);
+            int l = 1;
+            for (d->body.First(); !d->body.Eof(); d->body.Next(), ++l) {
+                EXPECT_EQ(d->body.FieldByName("TL002").AsString(), no);
+                EXPECT_DOUBLE_EQ(d->body.FieldByName("TL008").AsFloat(), n * 10.0 + l);
+            }
+        }
+        EXPECT_EQ(seen.size(), 30u);
+    }
+    // The save landed once.
+    EXPECT_EQ(Db()->Query("SELECT COUNT(*) FROM $$EQTTK WHERE TK009 = 'saved between packets'").rows[0][0].AsInteger(), 1);
 }
 
 // Every line reaches its own document, and its derived and looked-up columns come from its own
