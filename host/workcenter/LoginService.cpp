@@ -67,7 +67,7 @@ std::vector<TProgramEntry> ReadPrograms(const Variant& server) {
     for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
         const Variant& r = rows[i];
         const int lo = r.LowBound(1);
-        TProgramEntry e{Text(r[lo]), Text(r[lo + 1]), Text(r[lo + 2]), Text(r[lo + 3]), Text(r[lo + 4]), Text(r[lo + 5])};
+        TProgramEntry e{Text(r[lo]), Text(r[lo + 1]), Text(r[lo + 2]), Text(r[lo + 3]), Text(r[lo + 4]), Text(r[lo + 5]), {}, {}};
         if (r.HighBound(1) >= lo + 7) {
             e.documentTable = Text(r[lo + 6]);
             e.keyColumns = SplitString(Text(r[lo + 7]), ',');

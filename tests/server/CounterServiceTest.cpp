@@ -244,10 +244,10 @@ TEST_P(CounterServiceTest, SignJobsQueueOnceAndTheStatusAndOpinionCanBeRead) {
     CounterService counter(session);
     // The workflow's record of each queued job, as the server keeps it: a step "S" by the sender.
     std::vector<std::string> queuedJobs;
-    counter.OnJobQueued = [&](Storage& db, const std::string& company, const std::string& program, const std::string& key,
+    counter.OnJobQueued = [&](Storage& jobDb, const std::string& company, const std::string& program, const std::string& key,
                               const std::string& action, const std::string& sender) {
         queuedJobs.push_back(company + "|" + program + "|" + key + "|" + action + "|" + sender);
-        db.Exec("INSERT INTO $$EFJOBLOG (EL001, EL002, EL003, EL004, EL005, EL006, EL007, EL008, EL009)"
+        jobDb.Exec("INSERT INTO $$EFJOBLOG (EL001, EL002, EL003, EL004, EL005, EL006, EL007, EL008, EL009)"
                 " VALUES (?, ?, ?, 1, ?, 'S', ?, '<b>fine</b> & done', '20240201120000000')",
                 {company, program, key, action, sender});
     };
