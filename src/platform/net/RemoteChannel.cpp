@@ -1,5 +1,6 @@
 #include "RemoteChannel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -172,6 +173,8 @@ void RemoteChannel::Authenticate() {
             AuthReply r = DecodeAuthOk(payload, impl_->proxies, options_.limits);
             server_ = r.server;
             token_ = r.token;
+            std::fill(options_.password.begin(), options_.password.end(), '\0');  // the session goes on by its token
+            options_.password.clear();
             version_ = r.serverVersion;
             return;
         }

@@ -255,6 +255,13 @@ void TSocketConnection::Connect() {
     appServer_ = Variant();
     auto link = std::make_shared<ServerLink>();
     link->channel = RemoteChannel::Open(o);
+    // A new socket logs in with the session the password opened, never the password again: the
+    // password is not kept, and a restarted server (whose sessions are gone) asks for a login.
+    if (!o.password.empty()) {
+        std::fill(o.password.begin(), o.password.end(), '\0');
+        o.password.clear();
+        o.token = link->channel->SessionToken();
+    }
     link->options = o;
     link->fromHost = fromHost;
     link->sessionNames = sessionCalls_;

@@ -650,6 +650,33 @@ TEST_P(RemoteFaultTest, ASaveWhoseAnswerIsLostIsRepeatedAndAppliedOnce) {
     EXPECT_EQ(Headers("L3"), 1);
 }
 
+// A connection that logged in with a password goes on over a new socket with the session the
+// password opened (the lost save above shows it with the same daemon); a restarted daemon, whose
+// sessions are gone, refuses it rather than being logged into again with a password kept in
+// memory.
+TEST_P(RemoteFaultTest, APasswordLoginIsNotRepeatedWhenTheDaemonComesBack) {
+    StartDaemon();
+    AnswerCutter cutter(port_);
+    TSocketConnection connection(nullptr);
+    connection.SetAddress("127.0.0.1");
+    connection.SetPort(cutter.Port());
+    connection.SetServerName("HubSrv1.Class1");
+    connection.SetUserName("admin");
+    connection.SetPassword(kPassword);
+    connection.SetConnected(true);
+    Variant server = connection.AppServer();
+    const std::vector<Variant> connect{Variant::ArrayOf(
+        {Variant("RVMI32"), Variant("admin"), Variant("DEMO"), Variant("DEMO"), Variant(true), Variant(false)})};
+    ASSERT_EQ(server.Call("Connect", connect).AsInteger(), 0);
+
+    StopDaemon(SIGKILL);
+    channels_.clear();
+    StartDaemon();
+    cutter.SetUpstream(port_);
+    EXPECT_THROW(server.Call("Connect", connect), Exception);
+    EXPECT_EQ(connection.Reconnections(), 0);
+}
+
 // The daemon restarts; the host logs in again and its new session reaches the module's
 // connection, which goes on over a new socket with the window's own state. A host now logged
 // in as somebody else does not get the window's connection.
