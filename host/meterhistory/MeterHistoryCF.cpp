@@ -1,5 +1,6 @@
 #include "MeterHistoryCF.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -8,12 +9,14 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/component/ClassBuilder.h"
 #include "platform/text/CodePage.h"
@@ -121,7 +124,19 @@ bool TfrmMeterHistory::Open(const std::string& equipment, const std::string& fro
     return Open(load);
 }
 
-bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) {
+bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) { return Begin(load) && Finish(load); }
+
+void TfrmMeterHistory::OpenWhenShown(TMeterHistoryLoad& load) {
+    if (Begin(load)) pending_ = &load;
+}
+
+void TfrmMeterHistory::SetVisible(bool visible) {
+    THostDialog::SetVisible(visible);
+    if (visible && pending_) Finish(*std::exchange(pending_, nullptr));
+}
+
+bool TfrmMeterHistory::Begin(TMeterHistoryLoad& load) {
+    pending_ = nullptr;
     edEquipment->SetText(ToScreen(load.Equipment()));
     edFrom->SetText(load.TypedFrom());
     edTo->SetText(load.TypedTo());
@@ -131,8 +146,22 @@ bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) {
     }
     // The frame is made and laid out while the readings come; the chart shown so far stays
     // until they have come.
-    Frame frame = MakeFrame(load.From(), load.To());
-    view_->setChart(frame.chart);
+    frame_ = MakeFrame(load.From(), load.To());
+    view_->setChart(frame_.chart);
+    return true;
+}
+
+bool TfrmMeterHistory::Finish(TMeterHistoryLoad& load) {
+    const Frame frame = std::exchange(frame_, Frame{});
+    if (!chart_ && Visible()) {
+        // A window opening shows its empty frame meanwhile, so that only the lines and the
+        // axes are left to paint when the readings come. The user's input waits.
+        const QPointer<QWidget> alive(Widget());
+        while (!load.Ready()) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+            if (!alive) return false;  // closed and freed meanwhile
+        }
+    }
     std::optional<TMeterHistory> h;
     auto refused = [&] {
         if (chart_) {

@@ -1,5 +1,7 @@
 #include "MeterHistoryLoad.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -46,6 +48,8 @@ private:
                 tasks_.pop_front();
             }
             task();  // the task keeps its own error for the caller
+            // A window waiting for the reading while it paints wakes to take it.
+            if (QCoreApplication* app = QCoreApplication::instance()) QCoreApplication::postEvent(app, new QEvent(QEvent::None));
         }
     }
 
@@ -81,6 +85,10 @@ TMeterHistoryLoad::TMeterHistoryLoad(TMeterHistoryQuery query, std::string equip
 
 TMeterHistoryLoad::~TMeterHistoryLoad() {
     if (reading_.valid()) reading_.wait();
+}
+
+bool TMeterHistoryLoad::Ready() const {
+    return !reading_.valid() || reading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 std::optional<TMeterHistory> TMeterHistoryLoad::Take() {

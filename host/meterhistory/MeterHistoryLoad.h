@@ -32,6 +32,9 @@ public:
     const std::string& From() const noexcept { return from_; }
     const std::string& To() const noexcept { return to_; }
 
+    // The reading is there to take (or there is none); the application's event loop is woken
+    // when it comes.
+    bool Ready() const;
     // Waits for the reading: the history, or nullopt for unknown equipment or wrong dates. The
     // query's own error is raised here, on the caller's thread. Once only.
     std::optional<TMeterHistory> Take();
