@@ -96,9 +96,13 @@ private:
         QValueAxis* meter = nullptr;
         TMeterPlot* plot = nullptr;
         std::string title, perDay, summary;  // language texts (screen code page)
+        bool head = false;                    // titles and axes shown from the load's head
     };
     Frame MakeFrame(const std::string& from, const std::string& to);
     bool Begin(TMeterHistoryLoad& load);
+    void ShowHead(Frame& f, const TMeterHistoryLoad& load, const TMeterHistoryHead& head);
+    void SetTexts(const Frame& f, const std::string& equipment, const std::string& name, const std::string& unit,
+                  const std::string& from, const std::string& to);
     bool Finish(TMeterHistoryLoad& load);
     void Draw(const Frame& frame);
     QString Q(const std::string& screenText) const;

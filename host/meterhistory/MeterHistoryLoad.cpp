@@ -11,6 +11,11 @@ namespace tv {
 
 namespace {
 
+// Wakes a window waiting for the reading while it paints.
+void Wake() {
+    if (QCoreApplication* app = QCoreApplication::instance()) QCoreApplication::postEvent(app, new QEvent(QEvent::None));
+}
+
 // One thread reads for every chart, one reading at a time: a thread of its own per chart would
 // start each time with cold caches and a fresh heap, which cost more than half the query again.
 class TReader {
@@ -48,8 +53,7 @@ private:
                 tasks_.pop_front();
             }
             task();  // the task keeps its own error for the caller
-            // A window waiting for the reading while it paints wakes to take it.
-            if (QCoreApplication* app = QCoreApplication::instance()) QCoreApplication::postEvent(app, new QEvent(QEvent::None));
+            Wake();
         }
     }
 
@@ -74,17 +78,30 @@ TMeterHistoryLoad::TMeterHistoryLoad(TMeterHistoryQuery query, std::string equip
     : equipment_(std::move(equipment)), typedFrom_(std::move(from)), typedTo_(std::move(to)),
       from_(MeterDate(typedFrom_)), to_(MeterDate(typedTo_)) {
     if (from_.empty() || to_.empty() || !query) return;
-    std::packaged_task<std::optional<TMeterHistory>()> task([query = std::move(query), e = equipment_, f = from_, t = to_] {
-        std::optional<TMeterHistory> h(std::in_place);
-        if (!LoadMeterHistory(query, e, f, t, *h)) h.reset();
-        return h;
-    });
+    std::packaged_task<std::optional<TMeterHistory>()> task(
+        [query = std::move(query), e = equipment_, f = from_, t = to_, shared = shared_] {
+            std::optional<TMeterHistory> h(std::in_place);
+            auto head = [&](const TMeterHistoryHead& read) {
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->head = read;
+                }
+                Wake();
+            };
+            if (!LoadMeterHistory(query, e, f, t, *h, head)) h.reset();
+            return h;
+        });
     reading_ = task.get_future();
     TReader::Instance().Post(std::move(task));
 }
 
 TMeterHistoryLoad::~TMeterHistoryLoad() {
     if (reading_.valid()) reading_.wait();
+}
+
+std::optional<TMeterHistoryHead> TMeterHistoryLoad::Head() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->head;
 }
 
 bool TMeterHistoryLoad::Ready() const {
