@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
             tv::TMeterHistoryLoad load(query, kEquipment, kFirst, kLast);  // as the program starts it
             auto* w = tv::Construct<tv::TfrmMeterHistory>(nullptr);
             w->Query = query;
-            if (!w->Open(load)) throw std::runtime_error("the chart did not open");
+            w->OpenWhenShown(load);
             w->Show();
             // Until the window, the chart and its lines are on the screen.
             while (!w->Plot() || w->Plot()->Paints() == 0 || !w->View()->isVisible()) {

@@ -64,10 +64,18 @@ double MeterDayOf(const std::string& stamp) {
     return at;
 }
 
+namespace {
+
+std::string ReadingsWhere(const std::string& equipment, const std::string& from, const std::string& to) {
+    return " WHERE TL004 = " + Literal(equipment) + " AND TL014 = 'Y' AND TL007 >= " + Literal(from) +
+           " AND TL007 <= " + Literal(to + "999999999");
+}
+
+}  // namespace
+
 std::string MeterReadingsSql(const std::string& equipment, const std::string& from, const std::string& to) {
-    return " SELECT TL001, TL002, TL003, TL006, TL007, TL008, TL010, TL028 FROM $$EQTTL "
-           " WHERE TL004 = " + Literal(equipment) + " AND TL014 = 'Y' AND TL007 >= " + Literal(from) +
-           " AND TL007 <= " + Literal(to + "999999999") + " ORDER BY TL007 ";
+    return " SELECT TL001, TL002, TL003, TL006, TL007, TL008, TL010, TL028 FROM $$EQTTL " +
+           ReadingsWhere(equipment, from, to) + " ORDER BY TL007 ";
 }
 
 void SplitMeterRuns(TMeterHistory& h) {
@@ -94,7 +102,8 @@ void SplitMeterRuns(TMeterHistory& h) {
 }
 
 bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipment, const std::string& from,
-                      const std::string& to, TMeterHistory& h) {
+                      const std::string& to, TMeterHistory& h,
+                      const std::function<void(const TMeterHistoryHead&)>& onHead) {
     h = TMeterHistory{};
     h.equipment = equipment;
     const Variant master = query("SELECT MJ003, MJ020, MJ021 FROM $$EQTMJ WHERE MJ002 = " + Literal(equipment),
@@ -103,6 +112,18 @@ bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipm
     h.name = Text(Cell(Row(master, 0), 0));
     h.dailyRate = Number(Cell(Row(master, 0), 1));
     h.unit = Text(Cell(Row(master, 0), 2));
+    if (onHead) {
+        const Variant top = query("SELECT COUNT(*) AS N, MAX(TL008) AS V, MAX(TL010) AS M FROM $$EQTTL " +
+                                      ReadingsWhere(equipment, from, to),
+                                  "N,V,M");
+        TMeterHistoryHead head{h.name, h.unit};
+        if (Rows(top)) {
+            head.count = static_cast<int>(Number(Cell(Row(top, 0), 0)));
+            head.volumeTop = Number(Cell(Row(top, 0), 1));
+            head.meterTop = Number(Cell(Row(top, 0), 2));
+        }
+        onHead(head);
+    }
 
     h.rows = query(MeterReadingsSql(equipment, from, to), kMeterReadingColumns);
     const std::vector<Variant>* list = h.rows.Elements();

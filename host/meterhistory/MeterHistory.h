@@ -54,6 +54,14 @@ struct TMeterHistory {
     std::string Previous(int point) const;  // TL006, "" for a first reading
 };
 
+// What the chart can show before the readings have come: the equipment, and the count and the
+// largest volume and meter of the period's approved readings.
+struct TMeterHistoryHead {
+    std::string name, unit;  // in the data's code page
+    int count = 0;
+    double volumeTop = 0, meterTop = 0;
+};
+
 // Days since 1970-01-01 of a "YYYYMMDD[HHMMSSZZZ]" text; nullopt-like -1e9 when not a date.
 double MeterDayOf(const std::string& stamp);
 
@@ -62,9 +70,11 @@ void SplitMeterRuns(TMeterHistory& h);
 
 // Reads the equipment, its approved readings with a cut-off from `from` to `to` ("YYYYMMDD",
 // both included) and, for working-day proposals, the calendar. False when the equipment does
-// not exist.
+// not exist. Given `onHead`, it is told the head first (one small statement more), so that a
+// chart lays its axes out while the readings come.
 bool LoadMeterHistory(const TMeterHistoryQuery& query, const std::string& equipment, const std::string& from,
-                      const std::string& to, TMeterHistory& h);
+                      const std::string& to, TMeterHistory& h,
+                      const std::function<void(const TMeterHistoryHead&)>& onHead = {});
 
 // The statement of the readings alone (what the chart's own query costs).
 std::string MeterReadingsSql(const std::string& equipment, const std::string& from, const std::string& to);

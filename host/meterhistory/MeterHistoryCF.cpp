@@ -1,5 +1,6 @@
 #include "MeterHistoryCF.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -8,12 +9,14 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/component/ClassBuilder.h"
 #include "platform/text/CodePage.h"
@@ -36,6 +39,8 @@ namespace {
 constexpr qint64 kMsPerDay = 86400000;
 // The widest plot a screen gives the chart, in pixel columns.
 constexpr int kColumns = 400;
+// Smooth lines cost more than they show once the readings are denser than the pixels.
+constexpr std::size_t kSmoothBelow = 400;
 
 std::string Number(double v) { return FormatFloat("0.##", v); }
 
@@ -121,7 +126,19 @@ bool TfrmMeterHistory::Open(const std::string& equipment, const std::string& fro
     return Open(load);
 }
 
-bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) {
+bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) { return Begin(load) && Finish(load); }
+
+void TfrmMeterHistory::OpenWhenShown(TMeterHistoryLoad& load) {
+    if (Begin(load)) pending_ = &load;
+}
+
+void TfrmMeterHistory::SetVisible(bool visible) {
+    THostDialog::SetVisible(visible);
+    if (visible && pending_) Finish(*std::exchange(pending_, nullptr));
+}
+
+bool TfrmMeterHistory::Begin(TMeterHistoryLoad& load) {
+    pending_ = nullptr;
     edEquipment->SetText(ToScreen(load.Equipment()));
     edFrom->SetText(load.TypedFrom());
     edTo->SetText(load.TypedTo());
@@ -131,8 +148,26 @@ bool TfrmMeterHistory::Open(TMeterHistoryLoad& load) {
     }
     // The frame is made and laid out while the readings come; the chart shown so far stays
     // until they have come.
-    Frame frame = MakeFrame(load.From(), load.To());
-    view_->setChart(frame.chart);
+    frame_ = MakeFrame(load.From(), load.To());
+    view_->setChart(frame_.chart);
+    if (auto head = load.Head()) ShowHead(frame_, load, *head);
+    return true;
+}
+
+bool TfrmMeterHistory::Finish(TMeterHistoryLoad& load) {
+    Frame frame = std::exchange(frame_, Frame{});
+    if (!chart_ && Visible()) {
+        // A window opening shows its frame meanwhile, with its axes as soon as the head has
+        // come, so that only the lines are left to paint when the readings come. The user's
+        // input waits.
+        const QPointer<QWidget> alive(Widget());
+        while (!load.Ready()) {
+            if (!frame.head)
+                if (auto head = load.Head()) ShowHead(frame, load, *head);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+            if (!alive) return false;  // closed and freed meanwhile
+        }
+    }
     std::optional<TMeterHistory> h;
     auto refused = [&] {
         if (chart_) {
@@ -239,10 +274,44 @@ TfrmMeterHistory::Frame TfrmMeterHistory::MakeFrame(const std::string& from, con
     return f;
 }
 
+namespace {
+
+// A value axis from 0 to a round number above `top`. Each change of an axis lays its labels out
+// again: only what differs is set, and its range, ticks and format at once.
+void SetValueRange(QValueAxis* axis, double top) {
+    double min = 0, max = top > 0 ? top * 1.1 : 1;
+    int ticks = 5;
+    NiceRange(min, max, ticks);
+    const QString format = max >= 20 ? "%.0f" : "%.1f";
+    if (axis->min() == min && axis->max() == max && axis->tickCount() == ticks && axis->labelFormat() == format) return;
+    axis->setLabelFormat(format);
+    axis->setTickCount(ticks);
+    axis->setRange(min, max);
+}
+
+}  // namespace
+
+void TfrmMeterHistory::SetTexts(const Frame& f, const std::string& equipment, const std::string& name,
+                                const std::string& unit, const std::string& from, const std::string& to) {
+    // A text set again lays the chart out again, even unchanged.
+    const QString title = Q(Format(f.title, {ToScreen(equipment), ToScreen(name), ShownDate(from), ShownDate(to)}));
+    if (f.chart->title() != title) f.chart->setTitle(title);
+    const QString perDay = Q(f.perDay) + " (" + Q(ToScreen(unit)) + ")";
+    if (f.volume->titleText() != perDay) f.volume->setTitleText(perDay);
+}
+
+void TfrmMeterHistory::ShowHead(Frame& f, const TMeterHistoryLoad& load, const TMeterHistoryHead& head) {
+    f.head = true;
+    SetTexts(f, load.Equipment(), head.name, head.unit, load.From(), load.To());
+    // The volume axis also carries the rates and proposals, which the readings tell: most often
+    // within the round range of the volumes.
+    SetValueRange(f.volume, head.volumeTop);
+    SetValueRange(f.meter, head.meterTop);
+    view_->setRenderHint(QPainter::Antialiasing, static_cast<std::size_t>(std::max(0, head.count)) < kSmoothBelow);
+}
+
 void TfrmMeterHistory::Draw(const Frame& f) {
-    f.chart->setTitle(Q(Format(f.title,
-                               {ToScreen(history_.equipment), ToScreen(history_.name), ShownDate(from_), ShownDate(to_)})));
-    f.volume->setTitleText(Q(f.perDay) + " (" + Q(ToScreen(history_.unit)) + ")");
+    SetTexts(f, history_.equipment, history_.name, history_.unit, from_, to_);
     const double lo = MeterDayOf(from_), hi = MeterDayOf(to_) + 1;
     double volumeMax = 0, meterMax = 0;
     for (const auto& p : history_.points) {
@@ -292,23 +361,15 @@ void TfrmMeterHistory::Draw(const Frame& f) {
         }
         lines.push_back(std::move(line));
     }
-    // Each change of an axis lays its labels out again: its final range, ticks and format at once.
-    for (auto [axis, top] : {std::pair{f.volume, volumeMax}, std::pair{f.meter, meterMax}}) {
-        double min = 0, max = top > 0 ? top * 1.1 : 1;
-        int ticks = axis->tickCount();
-        NiceRange(min, max, ticks);
-        axis->setLabelFormat(max >= 20 ? "%.0f" : "%.1f");
-        axis->setTickCount(ticks);
-        axis->setRange(min, max);
-    }
+    SetValueRange(f.volume, volumeMax);
+    SetValueRange(f.meter, meterMax);
 
     std::vector<double> times;
     times.reserve(history_.points.size());
     for (const auto& p : history_.points) times.push_back(p.at * kMsPerDay);
     f.plot->SetLines(std::move(lines), std::move(times));
 
-    // Smooth lines cost more than they show once the readings are denser than the pixels.
-    view_->setRenderHint(QPainter::Antialiasing, history_.points.size() < 400);
+    view_->setRenderHint(QPainter::Antialiasing, history_.points.size() < kSmoothBelow);
     QChart* old = chart_ == f.chart ? nullptr : chart_;
     chart_ = f.chart;
     plot_ = f.plot;

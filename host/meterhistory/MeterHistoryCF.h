@@ -61,6 +61,11 @@ public:
     bool Open(const std::string& equipment, const std::string& from, const std::string& to);
     // The same over a reading already under way: the chart's frame is made meanwhile.
     bool Open(TMeterHistoryLoad& load);
+    // The first opening of a window about to be shown (ShowModal): the frame is made now and
+    // painted when the window shows; the readings are drawn into it when they come, the user's
+    // input waiting until then. `load` lives until the window has been shown.
+    void OpenWhenShown(TMeterHistoryLoad& load);
+    void SetVisible(bool visible) override;
     const TMeterHistory& History() const noexcept { return history_; }
     QChart* Chart() const noexcept { return chart_; }
     QChartView* View() const noexcept { return view_; }
@@ -91,8 +96,14 @@ private:
         QValueAxis* meter = nullptr;
         TMeterPlot* plot = nullptr;
         std::string title, perDay, summary;  // language texts (screen code page)
+        bool head = false;                    // titles and axes shown from the load's head
     };
     Frame MakeFrame(const std::string& from, const std::string& to);
+    bool Begin(TMeterHistoryLoad& load);
+    void ShowHead(Frame& f, const TMeterHistoryLoad& load, const TMeterHistoryHead& head);
+    void SetTexts(const Frame& f, const std::string& equipment, const std::string& name, const std::string& unit,
+                  const std::string& from, const std::string& to);
+    bool Finish(TMeterHistoryLoad& load);
     void Draw(const Frame& frame);
     QString Q(const std::string& screenText) const;
     std::string Utf8(const std::string& screenText) const;
@@ -105,6 +116,8 @@ private:
     TMeterPlot* plot_ = nullptr;  // the chart's lines, owned by the chart
     QChartView* view_ = nullptr;
     std::string lastToolTip_;
+    Frame frame_;                            // made, waiting for its readings
+    TMeterHistoryLoad* pending_ = nullptr;  // drawn when the window shows
 };
 
 }  // namespace tv

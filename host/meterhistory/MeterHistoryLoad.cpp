@@ -1,5 +1,7 @@
 #include "MeterHistoryLoad.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,6 +10,11 @@
 namespace tv {
 
 namespace {
+
+// Wakes a window waiting for the reading while it paints.
+void Wake() {
+    if (QCoreApplication* app = QCoreApplication::instance()) QCoreApplication::postEvent(app, new QEvent(QEvent::None));
+}
 
 // One thread reads for every chart, one reading at a time: a thread of its own per chart would
 // start each time with cold caches and a fresh heap, which cost more than half the query again.
@@ -46,6 +53,7 @@ private:
                 tasks_.pop_front();
             }
             task();  // the task keeps its own error for the caller
+            Wake();
         }
     }
 
@@ -70,17 +78,34 @@ TMeterHistoryLoad::TMeterHistoryLoad(TMeterHistoryQuery query, std::string equip
     : equipment_(std::move(equipment)), typedFrom_(std::move(from)), typedTo_(std::move(to)),
       from_(MeterDate(typedFrom_)), to_(MeterDate(typedTo_)) {
     if (from_.empty() || to_.empty() || !query) return;
-    std::packaged_task<std::optional<TMeterHistory>()> task([query = std::move(query), e = equipment_, f = from_, t = to_] {
-        std::optional<TMeterHistory> h(std::in_place);
-        if (!LoadMeterHistory(query, e, f, t, *h)) h.reset();
-        return h;
-    });
+    std::packaged_task<std::optional<TMeterHistory>()> task(
+        [query = std::move(query), e = equipment_, f = from_, t = to_, shared = shared_] {
+            std::optional<TMeterHistory> h(std::in_place);
+            auto head = [&](const TMeterHistoryHead& read) {
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->head = read;
+                }
+                Wake();
+            };
+            if (!LoadMeterHistory(query, e, f, t, *h, head)) h.reset();
+            return h;
+        });
     reading_ = task.get_future();
     TReader::Instance().Post(std::move(task));
 }
 
 TMeterHistoryLoad::~TMeterHistoryLoad() {
     if (reading_.valid()) reading_.wait();
+}
+
+std::optional<TMeterHistoryHead> TMeterHistoryLoad::Head() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->head;
+}
+
+bool TMeterHistoryLoad::Ready() const {
+    return !reading_.valid() || reading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 std::optional<TMeterHistory> TMeterHistoryLoad::Take() {

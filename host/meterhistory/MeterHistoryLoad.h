@@ -10,6 +10,8 @@
 // waits for a reading nobody took.
 
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -32,6 +34,11 @@ public:
     const std::string& From() const noexcept { return from_; }
     const std::string& To() const noexcept { return to_; }
 
+    // The equipment and the period's largest values, once read (before the readings).
+    std::optional<TMeterHistoryHead> Head() const;
+    // The reading is there to take (or there is none); the application's event loop is woken
+    // when it comes.
+    bool Ready() const;
     // Waits for the reading: the history, or nullopt for unknown equipment or wrong dates. The
     // query's own error is raised here, on the caller's thread. Once only.
     std::optional<TMeterHistory> Take();
@@ -39,6 +46,11 @@ public:
 private:
     std::string equipment_, typedFrom_, typedTo_, from_, to_;
     std::future<std::optional<TMeterHistory>> reading_;
+    struct Shared {
+        std::mutex mutex;
+        std::optional<TMeterHistoryHead> head;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 // "YYYYMMDD" from a date typed with or without separators; "" when it is not a date.

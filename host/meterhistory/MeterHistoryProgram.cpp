@@ -54,7 +54,7 @@ int RunMeterHistoryProgram(const std::string& code, const TMeterHistoryContext& 
             win->edTo->SetText(to);
             win->SetActiveControl(win->edEquipment);
         } else {
-            win->Open(*load);
+            win->OpenWhenShown(*load);
         }
         if (context.parent) {
             win->SetPosition(poDesigned);

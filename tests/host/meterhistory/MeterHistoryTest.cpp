@@ -12,11 +12,17 @@
 #include <QLineSeries>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolTip>
+#include <QValueAxis>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "meterhistory/MeterHistoryCF.h"
+#include "meterhistory/MeterHistoryLoad.h"
 #include "meterhistory/MeterHistoryProgram.h"
 #include "meterhistory/MeterPlot.h"
 #include "platform/text/Strings.h"
@@ -159,6 +165,76 @@ TEST_P(MeterHistoryTest, ALongRunIsOneUnbrokenLine) {
     EXPECT_EQ(lines[0].size(), 300u);  // fewer readings than pixel columns: every one is drawn
     EXPECT_NEAR(lines[0].front().first, MeterDayOf("20230101080000000"), 1e-6);
     EXPECT_NEAR(lines[0].back().first, MeterDayOf("20231027080000000"), 1e-6);
+    Free(w);
+}
+
+// Opened from the program, the window shows at once, names the equipment and lays its axes out
+// while the readings are still being read, without freezing; the lines come with the readings,
+// on the axes the window already showed.
+TEST_P(MeterHistoryTest, AnOpeningWindowShowsItsEquipmentAndAxesWhileTheReadingsCome) {
+    const Variant counter = services_->Counter();
+    std::promise<void> gate;
+    std::once_flag released;
+    const std::shared_future<void> open = gate.get_future().share();
+    auto release = [&] { std::call_once(released, [&] { gate.set_value(); }); };
+    const TMeterHistoryQuery query = [counter, open](const std::string& sql, const std::string& columns) {
+        if (sql.find("ORDER BY TL007") != std::string::npos) open.wait();  // the readings wait for the test
+        return counter.Call("GETCOUNTER", {Variant("SimpleSQL"),
+                                           Variant::ArrayOf({Variant(sql), Variant(columns), Variant("DEMO"), Variant("N")}),
+                                           Variant::ArrayOf({Variant("DEMO"), Variant("DEMO")})});
+    };
+    // Should the window never look while it waits, the readings come anyway and the test fails.
+    std::thread guard([&] {
+        if (open.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) release();
+    });
+    TMeterHistoryLoad load(query, "EQ-100", "20240301", "20240320");
+    TfrmMeterHistory* w = Window();
+    w->OpenWhenShown(load);
+    struct Seen {
+        QString title;
+        double volume = -1, meter = -1;
+        int paints = -1;
+        bool visible = false;
+    } seen;
+    auto valueAxis = [](QChart* chart, Qt::Alignment side) {
+        for (QAbstractAxis* a : chart->axes(Qt::Vertical))
+            if (a->alignment() == side) return qobject_cast<QValueAxis*>(a);
+        return static_cast<QValueAxis*>(nullptr);
+    };
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QChart* frame = w->View()->chart();
+        if (!frame || frame->title().isEmpty()) return;
+        seen.title = frame->title();
+        seen.volume = valueAxis(frame, Qt::AlignLeft)->max();
+        seen.meter = valueAxis(frame, Qt::AlignRight)->max();
+        for (QGraphicsItem* item : frame->childItems())
+            if (auto* plot = dynamic_cast<TMeterPlot*>(item)) seen.paints = plot->Paints();
+        seen.visible = w->Widget()->isVisible();
+        poll.stop();
+        release();
+    });
+    poll.start();
+    w->Show();  // returns once the readings are drawn
+    poll.stop();
+    release();
+    guard.join();
+    EXPECT_TRUE(seen.visible);
+    EXPECT_EQ(seen.paints, 0);  // no lines yet
+    EXPECT_NE(seen.title.toStdString().find("EQ-100"), std::string::npos) << seen.title.toStdString();
+    ASSERT_EQ(w->History().points.size(), 17u);
+    ASSERT_EQ(w->View()->chart(), w->Chart());
+    EXPECT_EQ(w->Chart()->title(), seen.title);
+    // The largest volume is 32 and the meter reaches 991 before it rolls over.
+    EXPECT_GE(seen.volume, 32);
+    EXPECT_GE(seen.meter, 991);
+    EXPECT_DOUBLE_EQ(valueAxis(w->Chart(), Qt::AlignLeft)->max(), seen.volume);
+    EXPECT_DOUBLE_EQ(valueAxis(w->Chart(), Qt::AlignRight)->max(), seen.meter);
+    QElapsedTimer drawing;
+    drawing.start();
+    while (w->Plot()->Paints() == 0 && drawing.elapsed() < 5000) QApplication::processEvents();
+    EXPECT_GT(w->Plot()->Paints(), 0);
     Free(w);
 }
 
