@@ -83,7 +83,11 @@ void THostDialog::SetVisible(bool visible) {
 }
 
 int THostDialog::ShowModalOver(std::uintptr_t parentHandle) {
-    if (QWidget* parent = parentHandle ? QWidget::find(static_cast<WId>(parentHandle)) : nullptr) {
+    return ShowModalOver(parentHandle ? QWidget::find(static_cast<WId>(parentHandle)) : nullptr);
+}
+
+int THostDialog::ShowModalOver(QWidget* parent) {
+    if (parent) {
         const QRect r = parent->window()->frameGeometry();
         SetPosition(poDesigned);
         SetBounds(r.center().x() - Width() / 2, r.center().y() - Height() / 2, Width(), Height());

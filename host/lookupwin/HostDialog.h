@@ -11,6 +11,8 @@
 #include "language/LanguageController.h"
 #include "platform/ui/Form.h"
 
+class QWidget;
+
 namespace tv {
 
 class THostDialog : public TForm {
@@ -34,8 +36,9 @@ public:
     // A message text of the language package of this class, else the default (UTF-8 here, GB
     // or BIG5 on the screen).
     std::string LangText(const char* ident, const char* utf8Default) const;
-    // Shows the dialog modally over the given window (0: centred on the screen).
+    // Shows the dialog modally centred over the given window (0 or none: centred on the screen).
     int ShowModalOver(std::uintptr_t parentHandle);
+    int ShowModalOver(QWidget* parent);
     // Shown, the dialog takes the keyboard: its window is activated and its active control focused.
     void SetVisible(bool visible) override;
 

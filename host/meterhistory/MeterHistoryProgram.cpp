@@ -56,12 +56,7 @@ int RunMeterHistoryProgram(const std::string& code, const TMeterHistoryContext& 
         } else {
             win->OpenWhenShown(*load);
         }
-        if (context.parent) {
-            win->SetPosition(poDesigned);
-            const QRect r = context.parent->window()->frameGeometry();
-            win->SetBounds(r.center().x() - win->Width() / 2, r.center().y() - win->Height() / 2, win->Width(), win->Height());
-        }
-        win->ShowModal();
+        win->ShowModalOver(context.parent);
     } catch (...) {
         Free(win);
         throw;

@@ -167,12 +167,7 @@ int RunReportProgram(const std::string& code, const TReportContext& context, con
     auto* win = Construct<TfrmReportPreview>(nullptr);
     try {
         win->Open(screen, [&](QPrinter& p) { TRunningVolumeReport::Render(p, doc, ui); }, printOnce);
-        if (context.parent) {
-            win->SetPosition(poDesigned);
-            const QRect r = context.parent->window()->frameGeometry();
-            win->SetBounds(r.center().x() - win->Width() / 2, r.center().y() - win->Height() / 2, win->Width(), win->Height());
-        }
-        win->ShowModal();
+        win->ShowModalOver(context.parent);
     } catch (...) {
         Free(win);
         throw;
