@@ -6,6 +6,7 @@
 
 #include "ClientFragment.h"
 #include "DocumentQuery.h"
+#include "platform/automation/AfterAnswer.h"
 #include "platform/data/DataPacket.h"
 #include "platform/text/Strings.h"
 #include "services/ClientSql.h"
@@ -37,7 +38,7 @@ std::string TDocumentProvider::SelectList(const DocumentTableDef& t) const {
     return cols;
 }
 
-void TDocumentProvider::FillLookedUp(const DocumentTableDef& t, Row& row) {
+std::vector<TDocumentProvider::Derived>& TDocumentProvider::DerivedOf(const DocumentTableDef& t) {
     auto& derived = derived_[&t];
     if (!derived.prepared) {
         derived.prepared = true;
@@ -50,33 +51,60 @@ void TDocumentProvider::FillLookedUp(const DocumentTableDef& t, Row& row) {
             derived.columns.push_back({static_cast<int>(i), from, {}, {}});
         }
     }
-    for (auto& d : derived.columns) {
-        const ProviderColumn& c = t.columns[static_cast<std::size_t>(d.at)];
+    return derived.columns;
+}
+
+const Variant& TDocumentProvider::Derive(const ProviderColumn& c, Derived& d, const Variant& v) {
+    // Lines of a document mostly repeat their neighbour's values: the last answer is kept.
+    if (v.IsStr() && d.lastFrom.IsStr() && v.RawString() == d.lastFrom.RawString()) return d.last;
+    const std::string text = VarToStr(v);
+    Variant out;
+    if (c.source == ColumnSource::Part) {
+        const std::size_t start = static_cast<std::size_t>(c.start - 1);
+        out = Variant(start < text.size() ? text.substr(start, static_cast<std::size_t>(c.length)) : std::string());
+    } else {
+        auto key = std::make_pair(&c, text);
+        auto it = looked_.find(key);
+        if (it == looked_.end()) {
+            SqlRows r = c_.db().Query(c.lookup, {v});
+            it = looked_.emplace(std::move(key), r.empty() ? Variant::Null() : r.rows[0][0]).first;
+        }
+        out = it->second;
+    }
+    d.lastFrom = v;
+    d.last = std::move(out);
+    return d.last;
+}
+
+void TDocumentProvider::FillLookedUp(const DocumentTableDef& t, Row& row) {
+    for (auto& d : DerivedOf(t)) {
         const Variant& v = row.at(static_cast<std::size_t>(d.from));
-        Variant& out = row[static_cast<std::size_t>(d.at)];
         if (v.IsBlank()) continue;  // the select gave NULL already
-        // Lines of a document mostly repeat their neighbour's values: the last answer is kept.
-        if (v.IsStr() && d.lastFrom.IsStr() && v.RawString() == d.lastFrom.RawString()) {
-            out = d.last;
-            continue;
-        }
-        const std::string text = VarToStr(v);
-        if (c.source == ColumnSource::Part) {
-            const std::size_t start = static_cast<std::size_t>(c.start - 1);
-            out = Variant(start < text.size() ? text.substr(start, static_cast<std::size_t>(c.length)) : std::string());
-        } else {
-            auto key = std::make_pair(&c, text);
-            auto it = looked_.find(key);
-            if (it == looked_.end()) {
-                SqlRows r = c_.db().Query(c.lookup, {v});
-                it = looked_.emplace(std::move(key), r.empty() ? Variant::Null() : r.rows[0][0]).first;
-            }
-            out = it->second;
-        }
-        d.lastFrom = v;
-        d.last = out;
+        row[static_cast<std::size_t>(d.at)] = Derive(t.columns[static_cast<std::size_t>(d.at)], d, v);
     }
 }
+
+namespace {
+
+// A key value as text, the same as VarToStr gives for the value boxed.
+void AppendKeyText(std::string& out, const SqlValue& v) {
+    if (v.kind == SqlValue::Text)
+        out += v.text;
+    else
+        out += VarToStr(v.ToVariant());
+}
+
+void WriteValue(TPacketWriter& w, int field, const SqlValue& v) {
+    switch (v.kind) {
+        case SqlValue::Null: break;  // a new row starts all null
+        case SqlValue::Int: w.SetInt(field, v.i); break;
+        case SqlValue::Float: w.SetFloat(field, v.f); break;
+        case SqlValue::Text: w.SetText(field, v.text); break;
+        case SqlValue::Other: w.Set(field, *v.other); break;
+    }
+}
+
+}  // namespace
 
 void TDocumentProvider::RunQuery() {
     const DocumentTableDef& h = c_.Program().header;
@@ -111,40 +139,38 @@ std::string TDocumentProvider::NextPacket(int count) {
     for (const auto& k : p.header.key) keyAt.push_back(defs_.IndexOf(k));
 
     // The lines of every header of the packet in one statement, grouped by the header's key:
-    // they come in key order, so each document's lines are one run of rows.
-    SqlRows body;
+    // they come in key order, so each document's lines are one run of rows. They are read where
+    // the database left them and written into the packet once.
+    std::unique_ptr<SqlResultView> body;
     std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> lines;
     if (end > cursor_) {
         const TFieldDefs& lineDefs = defs_[defs_.IndexOf(p.body.nestedName)].ChildDefs();
-        std::vector<int> lineKeyAt;
-        for (std::size_t i = 0; i < keyCount; ++i) lineKeyAt.push_back(lineDefs.IndexOf(p.body.key[i]));
+        std::vector<std::size_t> lineKeyAt;
+        for (std::size_t i = 0; i < keyCount; ++i)
+            lineKeyAt.push_back(static_cast<std::size_t>(lineDefs.IndexOf(p.body.key[i])));
         // A full packet's statement is the same text every time.
         if (ahead_.rows && ahead_.from == cursor_ && ahead_.to == end) {
-            body = ahead_.rows->Take();
+            body = ahead_.rows->TakeView();
         } else {
             SqlParams params;
             const std::string sql = LineQuery(cursor_, end, 0, keyAt, params);
-            body = c_.db().QueryRepeated(sql, params);
+            body = c_.db().QueryRepeatedView(sql, params);
         }
         ahead_ = {};
-        auto sameDocument = [&](const Row& a, const Row& b) {
-            for (std::size_t i = 0; i < keyCount; ++i) {
-                const auto at = static_cast<std::size_t>(lineKeyAt[i]);
-                if (!(a[at].IsStr() && b[at].IsStr() && a[at].RawString() == b[at].RawString()) &&
-                    VarToStr(a[at]) != VarToStr(b[at]))
-                    return false;
+        const std::size_t lineCount = body->RowCount();
+        std::string key, runKey;
+        for (std::size_t n = 0, start = 0; n < lineCount; ++n) {
+            key.clear();
+            for (std::size_t at : lineKeyAt) {
+                AppendKeyText(key, body->Value(n, at));
+                key += '\x01';
             }
-            return true;
-        };
-        const std::size_t lineCount = body.rows.size();
-        for (std::size_t n = 0, start = 0; n <= lineCount; ++n) {
-            if (n < lineCount) FillLookedUp(p.body, body.rows[n]);
-            if (n == start || (n < lineCount && sameDocument(body.rows[start], body.rows[n]))) continue;
-            std::string key;
-            for (std::size_t i = 0; i < keyCount; ++i)
-                key += VarToStr(body.rows[start][static_cast<std::size_t>(lineKeyAt[i])]) + '\x01';
-            lines[std::move(key)].emplace_back(start, n);
-            start = n;
+            if (n > start && key != runKey) {
+                lines[runKey].emplace_back(start, n);
+                start = n;
+            }
+            if (n == start) runKey.swap(key);
+            if (n + 1 == lineCount) lines[runKey].emplace_back(start, lineCount);
         }
         // The next packet of the same size is most likely asked for next: the database reads its
         // lines while this one is written and the client takes it in. A last, shorter packet
@@ -161,6 +187,7 @@ std::string TDocumentProvider::NextPacket(int count) {
     const int nestedAt = defs_.IndexOf(p.body.nestedName);
     const std::size_t headerCols = p.header.columns.size();
     const std::size_t bodyCols = p.body.columns.size();
+    std::vector<Derived>& derived = DerivedOf(p.body);
     for (; cursor_ < end; ++cursor_) {
         const Row& row = rows_[cursor_];
         w.BeginRow();
@@ -173,10 +200,18 @@ std::string TDocumentProvider::NextPacket(int count) {
         if (auto it = lines.find(key); it != lines.end())
             for (const auto& [first, last] : it->second)
                 for (std::size_t n = first; n < last; ++n) {
-                    const Row& line = body.rows[n];
                     nested.BeginRow();
-                    for (std::size_t i = 0; i < bodyCols; ++i)
-                        if (!line[i].IsNull()) nested.Set(static_cast<int>(i), line[i]);
+                    // Derived columns are selected as NULL and filled in from their source.
+                    for (std::size_t i = 0; i < bodyCols; ++i) WriteValue(nested, static_cast<int>(i), body->Value(n, i));
+                    for (Derived& d : derived) {
+                        const SqlValue from = body->Value(n, static_cast<std::size_t>(d.from));
+                        if (from.kind == SqlValue::Null) continue;
+                        const Variant& v =
+                            from.kind == SqlValue::Text && d.lastFrom.IsStr() && d.lastFrom.RawString() == from.text
+                                ? d.last
+                                : Derive(p.body.columns[static_cast<std::size_t>(d.at)], d, from.ToVariant());
+                        if (!v.IsNull()) nested.Set(d.at, v);
+                    }
                     nested.EndRow();
                 }
         w.EndRow();
@@ -188,11 +223,42 @@ std::string TDocumentProvider::GetRecords(int count, int& recsOut, int options, 
                                           Variant&) {
     recsOut = 0;
     if ((options & grMetaData) || count == 0) return TPacketWriter(defs_).Finish(false);
-    if ((options & grReset) || !queried_) RunQuery();
-    const std::size_t before = cursor_;
-    std::string packet = NextPacket(count);
+    const bool reset = (options & grReset) || !queried_;
+    std::size_t before = cursor_;
+    std::string packet;
+    if (!reset && prepared_ && prepared_->count == count && prepared_->writes == c_.db().WriteCount()) {
+        before = prepared_->from;
+        packet = std::move(prepared_->packet);
+        prepared_.reset();
+    } else {
+        DropPrepared();
+        if (reset) RunQuery();
+        before = cursor_;
+        packet = NextPacket(count);
+    }
     recsOut = static_cast<int>(cursor_ - before);
+    if (count > 0 && cursor_ < rows_.size()) AfterAnswer::Post([this, count] { PrepareNext(count); });
     return packet;
+}
+
+void TDocumentProvider::PrepareNext(int count) {
+    if (prepared_ || !queried_ || cursor_ >= rows_.size()) return;
+    const std::size_t from = cursor_;
+    try {
+        std::string packet = NextPacket(count);
+        prepared_ = Prepared{count, from, c_.db().WriteCount(), std::move(packet)};
+    } catch (const std::exception&) {
+        // The client's own request meets the failure, if it still happens then.
+        cursor_ = from;
+        ahead_ = {};
+    }
+}
+
+void TDocumentProvider::DropPrepared() {
+    if (!prepared_) return;
+    cursor_ = prepared_->from;
+    prepared_.reset();
+    ahead_ = {};
 }
 
 }  // namespace tv

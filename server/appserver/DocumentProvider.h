@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,24 @@ private:
 
     void RunQuery();
     std::string NextPacket(int count);
+    // Through a daemon, the next packet is built while the client takes in the last one; it is
+    // handed out when asked for with nothing written meanwhile, else given back (DropPrepared).
+    void PrepareNext(int count);
+    void DropPrepared();
     // The statement that reads the lines of the headers [from, to) in key order (padTo: see
     // LineCondition).
     std::string LineQuery(std::size_t from, std::size_t to, std::size_t padTo, const std::vector<int>& keyAt,
                           SqlParams& params) const;
     std::string SelectList(const DocumentTableDef& t) const;
     void FillLookedUp(const DocumentTableDef& t, Row& row);
+    // The columns the provider fills in, each with its source column and the last answer.
+    struct Derived {
+        int at, from;
+        Variant lastFrom, last;
+    };
+    std::vector<Derived>& DerivedOf(const DocumentTableDef& t);
+    // The value of a derived column for its source's value `from` (not blank).
+    const Variant& Derive(const ProviderColumn& c, Derived& d, const Variant& from);
 
     void ApplyHeader(const TDeltaRecord& r);
     void ApplyLine(const TDeltaRecord& r);
@@ -100,11 +113,6 @@ private:
     std::string condition_, order_;
     std::vector<Row> rows_;
     std::map<std::pair<const ProviderColumn*, std::string>, Variant> looked_;
-    // The columns the provider fills in: each with its source column and the last answer.
-    struct Derived {
-        int at, from;
-        Variant lastFrom, last;
-    };
     struct DerivedColumns {
         bool prepared = false;
         std::vector<Derived> columns;
@@ -112,6 +120,13 @@ private:
     std::map<const DocumentTableDef*, DerivedColumns> derived_;
     std::size_t cursor_ = 0;
     bool queried_ = false;
+    struct Prepared {
+        int count = 0;
+        std::size_t from = 0;      // cursor_ before it
+        std::uint64_t writes = 0;  // the connection's WriteCount once it was read
+        std::string packet;
+    };
+    std::optional<Prepared> prepared_;
     // The lines of the headers [from, to), sent ahead for the packet after the last one.
     struct Ahead {
         std::size_t from = 0, to = 0;

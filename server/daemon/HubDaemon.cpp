@@ -4,12 +4,14 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "AuthGate.h"
 #include "CallRunner.h"
 #include "DaemonLog.h"
+#include "platform/automation/AfterAnswer.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Exceptions.h"
 #include "platform/net/Frame.h"
@@ -301,13 +303,17 @@ private:
 
     // The call runs on a thread of the call runner, so that a long one holds up only this
     // session; the answer goes back through the session's strand. Nothing else touches the
-    // session meanwhile: it reads no frame until it has answered.
+    // session meanwhile: it reads no frame until it has answered. What the call left for after
+    // its answer runs next, while the answer travels; the session's next call waits for it.
     void RunCall() {
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(daemon_->io.get_executor());
         daemon_->calls.Post([self = shared_from_this(), work] {
+            std::lock_guard<std::mutex> one(self->calling_);
+            AfterAnswer::Scope after;
+            DispatchPtr target;  // kept for the work after the answer
             std::string payload, failure;
             try {
-                payload = self->OnCall();
+                payload = self->OnCall(target);
             } catch (const EDecodeError& e) {
                 failure = std::string("malformed frame: ") + e.what();
             } catch (const std::exception& e) {
@@ -318,18 +324,19 @@ private:
                 else self->Answer(FrameType::Result, payload);
                 work->reset();
             });
+            if (failure.empty()) after.Run();
         });
     }
 
     // Runs the call; the answer is a Result payload, or an Error payload with type switched.
-    std::string OnCall() {
+    std::string OnCall(DispatchPtr& target) {
         CallRequest call = DecodeCall(payload_, objects_, daemon_->limits);
         auto fail = [&](const std::string& message, long code, const std::string& source) {
             answerType_ = FrameType::Error;
             return EncodeError({message, static_cast<std::int32_t>(code), source});
         };
         answerType_ = FrameType::Result;
-        DispatchPtr target = objects_.decode(call.objectId);
+        target = objects_.decode(call.objectId);
         if (!target) return fail("The server object no longer exists", kDispException, "HubSrv");
         if (target == root_ && SameText(call.name, "Connect") && !ConnectIsForSessionUser(call.args)) {
             daemon_->log.Write("Connect for another user refused in the session of " + user_ + " from " + address_);
@@ -401,6 +408,7 @@ private:
 
     std::shared_ptr<HubDaemon::Impl> daemon_;
     asio::any_io_executor strand_;
+    std::mutex calling_;  // held by the call and the work after its answer
     NetStream stream_;
     asio::steady_timer timer_;
     ObjectTable objects_;

@@ -170,7 +170,119 @@ void PostgresStorage::ExecMaintenance(const std::string& conninfo, const std::st
 
 PostgresStorage::PostgresStorage(PGconn* conn) : conn_(conn) {}
 
-// The rows of a statement sent ahead: on the wire until Settle reads them into rows_.
+namespace {
+
+// A number as the server writes it; the common forms without a copy, the rest ("NaN",
+// "Infinity") as strtod reads them.
+double ParseDouble(std::string_view s) {
+    double d = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (ec == std::errc() && end == s.data() + s.size()) return d;
+    return std::strtod(std::string(s).c_str(), nullptr);
+}
+
+// One value of a column of `type` from the server's text `s`: numbers parsed, texts left as the
+// wire has them (Text), truth values and bytes boxed into `box` (Other).
+SqlValue Decode(Oid type, std::string_view s, Variant& box) {
+    SqlValue v;
+    switch (type) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+        case kNumeric: {
+            long long n = 0;
+            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+            if (ec == std::errc() && end == s.data() + s.size()) {
+                v.kind = SqlValue::Int;
+                v.i = n;
+            } else {
+                v.kind = SqlValue::Float;
+                v.f = ParseDouble(s);
+            }
+            return v;
+        }
+        case kFloat4:
+        case kFloat8:
+            v.kind = SqlValue::Float;
+            v.f = ParseDouble(s);
+            return v;
+        case kBool:
+            box = Variant(s == "t");
+            break;
+        case kBytea:
+            box = Variant::FromBytes(s.size() >= 2 && s[0] == '\\' && s[1] == 'x' ? HexDecode(s.substr(2)) : std::string(s));
+            break;
+        default:
+            v.kind = SqlValue::Text;
+            v.text = s;
+            return v;
+    }
+    v.kind = SqlValue::Other;
+    v.other = &box;
+    return v;
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+// Results read in place: numbers parsed on reading, texts converted once per change of a
+// column's value (most repeat from line to line) and ASCII, the same in every code page, not
+// at all.
+class PostgresStorage::ResultView final : public SqlResultView {
+public:
+    ResultView(std::vector<Result> results, int codePage) : results_(std::move(results)), codePage_(codePage) {
+        for (const Result& r : results_) {
+            rows_ += static_cast<std::size_t>(PQntuples(r.res));
+            ends_.push_back(rows_);
+        }
+        const int cols = results_.empty() ? 0 : PQnfields(results_[0].res);
+        columns_.resize(static_cast<std::size_t>(cols));
+        for (int c = 0; c < cols; ++c) columns_[static_cast<std::size_t>(c)].type = PQftype(results_[0].res, c);
+    }
+
+    std::size_t RowCount() const override { return rows_; }
+
+    SqlValue Value(std::size_t row, std::size_t column) override {
+        std::size_t part = 0;
+        while (row >= ends_[part]) ++part;
+        PGresult* res = results_[part].res;
+        const int r = static_cast<int>(row - (part ? ends_[part - 1] : 0)), c = static_cast<int>(column);
+        const int length = PQgetlength(res, r, c);
+        if (length == 0 && PQgetisnull(res, r, c)) return {};
+        Column& col = columns_[column];
+        SqlValue v = Decode(col.type, std::string_view(PQgetvalue(res, r, c), static_cast<std::size_t>(length)), col.box);
+        if (v.kind != SqlValue::Text || ServerConverts(codePage_) || IsAscii(v.text)) return v;
+        if (!col.valid || col.raw != v.text) {
+            col.text = FromUtf8(v.text, codePage_);
+            col.valid = v.text.size() <= kLongest;  // a memo seldom repeats: kept only converted
+            if (col.valid) col.raw.assign(v.text);
+        }
+        v.text = col.text;
+        return v;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 256;
+    struct Column {
+        Oid type = 0;
+        std::string raw, text;  // the last text converted, before and after
+        bool valid = false;
+        Variant box;
+    };
+    std::vector<Result> results_;
+    std::vector<std::size_t> ends_;  // the row after each result's last
+    std::size_t rows_ = 0;
+    int codePage_;
+    std::vector<Column> columns_;
+};
+
+// The rows of a statement sent ahead: on the wire until Settle reads them into results_.
 class PostgresStorage::Pending final : public SentQuery {
 public:
     Pending(PostgresStorage& db, std::string_view sql, const SqlParams& params, std::string resolved)
@@ -181,25 +293,45 @@ public:
     }
 
     SqlRows Take() override {
-        if (!db_) throw EStorageError("The connection to PostgreSQL was closed", EStorageError::kNotOpen, sql_);
-        if (db_->pending_ == this) db_->Settle();
-        if (db_->writes_ != writes_) {
+        if (!Settled()) {
             CodePageScope scope(*db_, codePage_);
             return db_->QueryRepeated(sql_, params_);
         }
-        if (error_) std::rethrow_exception(error_);
-        return std::move(rows_);
+        SqlRows out;
+        ColumnTextCache texts;
+        CodePageScope scope(*db_, codePage_);
+        for (const Result& r : results_) db_->Collect(r, out, texts);
+        results_.clear();
+        return out;
+    }
+
+    std::unique_ptr<SqlResultView> TakeView() override {
+        if (!Settled()) {
+            CodePageScope scope(*db_, codePage_);
+            return db_->QueryRepeatedView(sql_, params_);
+        }
+        return std::make_unique<ResultView>(std::move(results_), codePage_);
     }
 
 private:
     friend class PostgresStorage;
+
+    // Whether the rows read are still the answer (else the statement runs again); raises what
+    // the statement raised.
+    bool Settled() {
+        if (!db_) throw EStorageError("The connection to PostgreSQL was closed", EStorageError::kNotOpen, sql_);
+        if (db_->pending_ == this) db_->Settle();
+        if (db_->writes_ != writes_) return false;
+        if (error_) std::rethrow_exception(error_);
+        return true;
+    }
 
     PostgresStorage* db_;  // null once the storage is gone
     std::string sql_, resolved_;
     SqlParams params_;
     int codePage_;
     std::uint64_t writes_;
-    SqlRows rows_;
+    std::vector<Result> results_;
     std::exception_ptr error_;
 };
 
@@ -212,30 +344,27 @@ void PostgresStorage::Settle() {
     Pending* p = pending_;
     if (!p) return;
     pending_ = nullptr;
-    // The texts are in the code page of the send.
-    const int saved = codePage_;
-    codePage_ = p->codePage_;
     std::optional<Result> failed;
-    ColumnTextCache texts;
-    // Every result is read, whatever happens to the rows, so the connection is free after.
+    // Every result is read, whatever happens to the rows, so the connection is free after. The
+    // rows stay as the server sent them until taken.
     while (PGresult* next = PQgetResult(conn_)) {
         Result r(next);
         const auto st = PQresultStatus(r.res);
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-            if (!failed && !p->error_) failed.emplace(std::move(r));
+            if (!failed) failed.emplace(std::move(r));
             continue;
         }
-        if (failed || p->error_) continue;
-        try {
-            Collect(r, p->rows_, texts);
-        } catch (...) {
-            p->error_ = std::current_exception();
-        }
+        if (failed) continue;
         const char* n = PQcmdTuples(r.res);
         if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
+        if (st == PGRES_TUPLES_OK) p->results_.push_back(std::move(r));
     }
-    if (failed && !p->error_) p->error_ = std::make_exception_ptr(ErrorOf(failed->res, p->resolved_));
-    codePage_ = saved;
+    if (failed) {
+        p->results_.clear();
+        // The message is in the code page of the send.
+        CodePageScope scope(*this, p->codePage_);
+        p->error_ = std::make_exception_ptr(ErrorOf(failed->res, p->resolved_));
+    }
 }
 
 void PostgresStorage::Setup() {
@@ -468,19 +597,6 @@ SqlRows PostgresStorage::RunRows(const std::string& resolved, const SqlParams& p
     return out;
 }
 
-namespace {
-
-// A number as the server writes it; the common forms without a copy, the rest ("NaN",
-// "Infinity") as strtod reads them.
-double ParseDouble(std::string_view s) {
-    double d = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (ec == std::errc() && end == s.data() + s.size()) return d;
-    return std::strtod(std::string(s).c_str(), nullptr);
-}
-
-}  // namespace
-
 SqlRows PostgresStorage::Collect(const Result& r) const {
     SqlRows out;
     ColumnTextCache texts;
@@ -499,6 +615,7 @@ void PostgresStorage::Collect(const Result& r, SqlRows& out, ColumnTextCache& te
     texts.Resize(static_cast<std::size_t>(cols));
     // Single-row mode appends one row at a time: growth is left to the vector then.
     if (out.rows.empty()) out.rows.reserve(static_cast<std::size_t>(rows));
+    Variant box;
     for (int i = 0; i < rows; ++i) {
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(cols));
@@ -509,38 +626,14 @@ void PostgresStorage::Collect(const Result& r, SqlRows& out, ColumnTextCache& te
                 row.push_back(Variant::Null());
                 continue;
             }
-            const std::string_view s(PQgetvalue(r.res, i, c), static_cast<std::size_t>(length));
-            switch (types[static_cast<std::size_t>(c)]) {
-            case kInt2:
-            case kInt4:
-            case kInt8:
-            case kOid:
-            case kNumeric: {
-                long long n = 0;
-                auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-                if (ec == std::errc() && end == s.data() + s.size()) {
-                    if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-                        row.emplace_back(static_cast<int>(n));
-                    else
-                        row.emplace_back(n);
-                } else {
-                    row.emplace_back(ParseDouble(s));
-                }
-                break;
-            }
-            case kFloat4:
-            case kFloat8:
-                row.emplace_back(ParseDouble(s));
-                break;
-            case kBool:
-                row.emplace_back(s == "t");
-                break;
-            case kBytea:
-                row.push_back(Variant::FromBytes(s.size() >= 2 && s[0] == '\\' && s[1] == 'x' ? HexDecode(s.substr(2))
-                                                                                               : std::string(s)));
-                break;
-            default:
-                row.push_back(texts.Get(static_cast<std::size_t>(c), s, [this](std::string_view t) { return FromWire(t); }));
+            const SqlValue v = Decode(types[static_cast<std::size_t>(c)],
+                                      std::string_view(PQgetvalue(r.res, i, c), static_cast<std::size_t>(length)), box);
+            switch (v.kind) {
+                case SqlValue::Text:
+                    row.push_back(texts.Get(static_cast<std::size_t>(c), v.text, [this](std::string_view t) { return FromWire(t); }));
+                    break;
+                case SqlValue::Other: row.push_back(std::move(box)); break;
+                default: row.push_back(v.ToVariant());
             }
         }
         out.rows.push_back(std::move(row));
@@ -699,18 +792,27 @@ std::unique_ptr<SentQuery> PostgresStorage::SendRepeated(std::string_view sql, c
     return p;
 }
 
-SqlRows PostgresStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
-    const std::string resolved = Resolve(sql);
+PostgresStorage::Result PostgresStorage::RunRepeated(const std::string& resolved, const SqlParams& params) {
     ApplyEncoding();
     BoundStatement b = BindParams(resolved, params);
     const std::string* name = PreparedName(b, resolved);
-    if (!name) return Collect(Run(resolved, params, true));
+    if (!name) return Run(resolved, params, true);
     Result r(PQexecPrepared(conn_, name->c_str(), b.count, b.values.data(), b.lengths.data(), b.formats.data(), 0));
     const auto st = PQresultStatus(r.res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.res, resolved);
     const char* n = PQcmdTuples(r.res);
     if (n && *n) changed_ = std::strtoll(n, nullptr, 10);
-    return Collect(r);
+    return r;
+}
+
+SqlRows PostgresStorage::QueryRepeated(std::string_view sql, const SqlParams& params) {
+    return Collect(RunRepeated(Resolve(sql), params));
+}
+
+std::unique_ptr<SqlResultView> PostgresStorage::QueryRepeatedView(std::string_view sql, const SqlParams& params) {
+    std::vector<Result> results;
+    results.push_back(RunRepeated(Resolve(sql), params));
+    return std::make_unique<ResultView>(std::move(results), codePage_);
 }
 
 SqlRows PostgresStorage::QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) {

@@ -59,7 +59,9 @@ public:
     // Sends the prepared statement at once; the rows are read when taken or when this
     // connection next has something else to do.
     std::unique_ptr<SentQuery> SendRepeated(std::string_view sql, const SqlParams& params) override;
+    std::unique_ptr<SqlResultView> QueryRepeatedView(std::string_view sql, const SqlParams& params) override;
     std::int64_t ChangedRows() const override { return changed_; }
+    std::uint64_t WriteCount() const override { return writes_; }
 
     SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
     void ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
@@ -78,6 +80,7 @@ private:
     struct Result;
     struct BoundStatement;
     class Pending;
+    class ResultView;
 
     void Setup();
     void EnsureRoles();
@@ -98,6 +101,8 @@ private:
     // The name QueryRepeated's statement is prepared under (preparing it the first time), or
     // null past the number a connection keeps.
     const std::string* PreparedName(const BoundStatement& b, const std::string& resolved);
+    // A statement QueryRepeated runs, prepared when it may be.
+    Result RunRepeated(const std::string& resolved, const SqlParams& params);
     // Reads the rows of the statement sent ahead, if one is out: the connection then takes the
     // next statement. Every use of the connection starts here (ApplyEncoding calls it).
     void Settle();

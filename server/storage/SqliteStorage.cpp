@@ -236,6 +236,7 @@ void SqliteStorage::OpenCompany(std::string_view name, bool create) {
     const std::string key = UpperCase(name);
     if (key == company_) return;
     if (txDepth_ > 0) throw EStorageError("Cannot change the company database inside a transaction", EStorageError::kRefused);
+    ++otherWrites_;
     if (!attached_.count(key)) {
         if (!create && !CompanyDatabaseExists(key))
             throw EStorageError("Company database " + key + " does not exist", EStorageError::kNotOpen);
@@ -405,7 +406,12 @@ void SqliteStorage::ExecMany(std::string_view sql, const std::vector<SqlParams>&
     }
 }
 
+std::uint64_t SqliteStorage::WriteCount() const {
+    return static_cast<std::uint64_t>(sqlite3_total_changes64(db_)) + otherWrites_;
+}
+
 void SqliteStorage::ExecScript(std::string_view sql) {
+    ++otherWrites_;
     const std::string text = ResolveCompanyTables(ToDb(sql), company_, company_.empty() ? std::string() : company_ + ".");
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);

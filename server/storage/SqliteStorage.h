@@ -44,6 +44,7 @@ public:
     SqlRows QueryRepeated(std::string_view sql, const SqlParams& params) override;
     void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) override;
     std::int64_t ChangedRows() const override;
+    std::uint64_t WriteCount() const override;
 
     SqlRows QueryLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
     void ExecLimited(std::string_view sql, const SqlParams& params, const TableLimits& limits) override;
@@ -75,6 +76,7 @@ private:
     std::string company_;                  // upper case, empty when none
     std::set<std::string> attached_;       // upper-case names of attached company databases
     int txDepth_ = 0;
+    std::uint64_t otherWrites_ = 0;  // scripts and company switches, for WriteCount
     std::vector<std::unique_ptr<Statement>> repeated_;  // kept prepared, the latest used last
 };
 

@@ -13,6 +13,7 @@
 // Errors: EStorageError with the database's code and the statement; TryExec does not throw.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,6 +34,67 @@ struct SqlRows {
     int ColumnIndex(std::string_view name) const;  // case-insensitive, -1 when absent
 };
 
+// One value of a result read in place (SqlResultView), without a Variant.
+struct SqlValue {
+    enum Kind : std::uint8_t { Null, Int, Float, Text, Other };
+    Kind kind = Null;
+    std::int64_t i = 0;
+    double f = 0;
+    std::string_view text;           // Text: bytes in the code page of the query
+    const Variant* other = nullptr;  // Other: anything else (truth values, bytes), boxed
+
+    static SqlValue Of(const Variant& v);  // Null, Text or Other
+    Variant ToVariant() const;             // as SqlRows would hold it
+};
+
+// The rows of a result read where they are, for a reader that copies each value on once (the
+// provider writing packets): no Variant per value. A value's bytes last until the next Value
+// of the same column.
+class SqlResultView {
+public:
+    virtual ~SqlResultView() = default;
+    virtual std::size_t RowCount() const = 0;
+    virtual SqlValue Value(std::size_t row, std::size_t column) = 0;
+};
+
+// A view of rows already read into Variants.
+class SqlRowsView final : public SqlResultView {
+public:
+    explicit SqlRowsView(SqlRows rows) : rows_(std::move(rows)) {}
+    std::size_t RowCount() const override { return rows_.rows.size(); }
+    SqlValue Value(std::size_t row, std::size_t column) override { return SqlValue::Of(rows_.rows[row][column]); }
+
+private:
+    SqlRows rows_;
+};
+
+inline SqlValue SqlValue::Of(const Variant& v) {
+    SqlValue out;
+    if (v.IsBlank()) return out;
+    if (v.Type() == varString) {
+        out.kind = Text;
+        out.text = v.RawString();
+    } else {
+        out.kind = Other;
+        out.other = &v;
+    }
+    return out;
+}
+
+inline Variant SqlValue::ToVariant() const {
+    switch (kind) {
+        case Null: return Variant::Null();
+        case Int:
+            if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+                return Variant(static_cast<int>(i));
+            return Variant(static_cast<long long>(i));
+        case Float: return Variant(f);
+        case Text: return Variant(text);
+        case Other: return *other;
+    }
+    return Variant::Null();
+}
+
 // What a restricted statement may touch. Names are table names in upper case.
 struct TableLimits {
     std::set<std::string> readSystem;    // system tables a client may read
@@ -50,6 +112,8 @@ public:
     virtual ~SentQuery() = default;
     // The rows as QueryRepeated would give them now, or what it would raise; once only.
     virtual SqlRows Take() = 0;
+    // The same rows, or the same failure, read in place.
+    virtual std::unique_ptr<SqlResultView> TakeView() { return std::make_unique<SqlRowsView>(Take()); }
 };
 
 // What one client statement (QueryLimited, ExecLimited) may spend. A statement over a limit is
@@ -101,11 +165,18 @@ public:
     // meanwhile (its next statement waits for these rows), and when this connection has written
     // anything since the send, Take runs the statement again. Here it runs at Take.
     virtual std::unique_ptr<SentQuery> SendRepeated(std::string_view sql, const SqlParams& params);
+    // QueryRepeated's rows read in place.
+    virtual std::unique_ptr<SqlResultView> QueryRepeatedView(std::string_view sql, const SqlParams& params) {
+        return std::make_unique<SqlRowsView>(QueryRepeated(sql, params));
+    }
     // One statement run once per parameter row, in order (a back end may prepare it once).
     virtual void ExecMany(std::string_view sql, const std::vector<SqlParams>& rows) {
         for (const auto& params : rows) Exec(sql, params);
     }
     virtual std::int64_t ChangedRows() const = 0;
+    // Grows with whatever this connection does that may change what it reads (writes, scripts,
+    // another company): rows read ahead are still the answer while it stays the same.
+    virtual std::uint64_t WriteCount() const = 0;
 
     // Client statements. QueryLimited runs exactly one read-only statement that reads only the
     // tables `limits` allows; ExecLimited one statement that may also change the writable tables.

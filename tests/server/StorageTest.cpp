@@ -233,6 +233,65 @@ TEST_P(StorageTest, RepeatedQueriesAnswerEachRunWithItsOwnValues) {
     check();
 }
 
+// The same value boxed: the same kind and the same contents.
+void ExpectSameValue(const Variant& got, const Variant& want, const std::string& where) {
+    EXPECT_EQ(got.Type(), want.Type()) << where;
+    if (want.IsArray())
+        EXPECT_EQ(got.Bytes(), want.Bytes()) << where;
+    else
+        EXPECT_EQ(VarToStr(got), VarToStr(want)) << where;
+}
+
+void ExpectSameRows(SqlResultView& view, const SqlRows& rows, const std::string& what) {
+    ASSERT_EQ(view.RowCount(), rows.rows.size()) << what;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        for (std::size_t c = 0; c < rows.rows[r].size(); ++c)
+            ExpectSameValue(view.Value(r, c).ToVariant(), rows.rows[r][c],
+                            what + ", row " + std::to_string(r) + ", column " + std::to_string(c));
+}
+
+// Rows read in place hold what the boxed rows hold, value by value, in every code page: whole
+// and fractional numbers, large ones, truth values, bytes, nulls, ASCII and converted texts
+// repeating from row to row or not, and memos too long to be remembered.
+TEST_P(StorageTest, RowsReadInPlaceHoldTheValuesOfTheBoxedRows) {
+    db->ExecScript("CREATE TABLE $$VALS (K INTEGER NOT NULL, BIG BIGINT, D NUMERIC(12, 4), F DOUBLE PRECISION,"
+                   " T VARCHAR(20), M VARCHAR(2000), B BLOB, PRIMARY KEY (K))");
+    const std::string memo(300, 'm');
+    const std::string longWord = [] {
+        std::string w;
+        for (int i = 0; i < 120; ++i) w += "设备";
+        return w;
+    }();
+    db->SetCodePage(kUtf8CodePage);
+    const std::vector<SqlParams> rows = {
+        {1, 1LL << 40, 2.5, 0.125, "plain", memo, Variant::FromBytes(std::string("\0\1", 2))},
+        {2, 7, 3, -1.5, "叉车", longWord, Variant::Null()},
+        {3, Variant::Null(), -0.0001, 1e12, "叉车", longWord, Variant::FromBytes("")},
+        {4, -9, Variant::Null(), Variant::Null(), "设备", memo, Variant::Null()},
+        {5, 0, 1234567.8912, 0, "", Variant::Null(), Variant::Null()},
+        {6, 0, 0, 0, Variant::Null(), "叉车", Variant::Null()},
+    };
+    db->ExecMany("INSERT INTO $$VALS (K, BIG, D, F, T, M, B) VALUES (?, ?, ?, ?, ?, ?, ?)", rows);
+    const std::string sql = "SELECT K, BIG, D, F, T, M, B, K > ?, T || ?, NULL FROM $$VALS WHERE K >= ? ORDER BY K";
+    for (const int codePage : {CP_GB, CP_BIG5, kUtf8CodePage}) {
+        db->SetCodePage(codePage);
+        const std::string suffix = FromUtf8("车", codePage);
+        for (const int from : {1, 3, 9}) {
+            const std::string what = "code page " + std::to_string(codePage) + ", from " + std::to_string(from);
+            const SqlParams params = {2, suffix, from};
+            const SqlRows want = db->QueryRepeated(sql, params);
+            ASSERT_EQ(want.rows.size(), from == 9 ? 0u : 7u - static_cast<std::size_t>(from)) << what;
+            ExpectSameRows(*db->QueryRepeatedView(sql, params), want, what);
+            ExpectSameRows(*db->SendRepeated(sql, params)->TakeView(), want, what + ", sent ahead");
+            // Each value read twice in a row, as a reader of a derived column does.
+            auto view = db->QueryRepeatedView(sql, params);
+            for (std::size_t r = 0; r < want.rows.size(); ++r)
+                for (std::size_t c : {4u, 5u, 4u, 5u})
+                    ExpectSameValue(view->Value(r, c).ToVariant(), want.rows[r][c], what + ", again");
+        }
+    }
+}
+
 // A statement sent ahead gives at Take what QueryRepeated would give then, whatever the
 // connection did in between: other statements get their own answers (the connection is not
 // left waiting on the rows on the wire), a write of this connection shows in the rows, the texts
@@ -269,11 +328,18 @@ TEST_P(StorageTest, RowsSentAheadAnswerAsTheRepeatedQueryWhateverHappensMeanwhil
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Two sent: one taken boxed, one read in place.
         std::unique_ptr<SentQuery> ahead = db->SendRepeated(sql, {c.a, c.b});
+        std::unique_ptr<SentQuery> inPlace = db->SendRepeated(sql, {c.a, c.b});
         c.meanwhile();
         if (c.want == "error") {
             EXPECT_THROW(ahead->Take(), EStorageError);
+            EXPECT_THROW(inPlace->TakeView(), EStorageError);
         } else {
+            std::unique_ptr<SqlResultView> view = inPlace->TakeView();
+            std::string viewKeys;
+            for (std::size_t n = 0; n < view->RowCount(); ++n) viewKeys += view->Value(n, 0).text;
+            EXPECT_EQ(viewKeys, c.want);
             SqlRows r = ahead->Take();
             EXPECT_EQ(keys(r), c.want);
             EXPECT_EQ(r.columns.size(), 3u);

@@ -314,11 +314,15 @@ void TPacketWriter::BeginRow() {
     open_ = true;
 }
 
-void TPacketWriter::Set(int field, const Variant& value) {
+TFieldType TPacketWriter::CheckedType(int field) {
     if (!open_) BeginRow();
     if (field < 0 || field >= defs_.Count()) throw EDatabaseError(Format("Field index %d out of range", {field}));
     if (defs_[field].DataType == ftDataSet) throw EDatabaseError("Nested lines are written through Nested()");
-    const TFieldType type = defs_[field].DataType;
+    return defs_[field].DataType;
+}
+
+void TPacketWriter::Set(int field, const Variant& value) {
+    const TFieldType type = CheckedType(field);
     const RecordLayout& layout = level_->layout;
     std::string& bytes = bytes_[static_cast<std::size_t>(field)];
     // A byte string goes into the row as it is; the row copies it before value can go.
@@ -339,6 +343,37 @@ void TPacketWriter::Set(int field, const Variant& value) {
 }
 
 void TPacketWriter::SetNull(int field) { Set(field, Variant::Null()); }
+
+void TPacketWriter::SetText(int field, std::string_view bytes) {
+    const TFieldType type = CheckedType(field);
+    if (type != ftString && type != ftFixedChar && type != ftMemo) return Set(field, Variant(bytes));
+    bytes_[static_cast<std::size_t>(field)].assign(bytes);
+    level_->layout.SetNullFlag(row_, field, false);
+}
+
+void TPacketWriter::SetInt(int field, std::int64_t value) {
+    const TFieldType type = CheckedType(field);
+    switch (type) {
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+        case ftAutoInc:
+        case ftLargeint: return level_->layout.Set(row_, field, Cell::Int(value));
+        case ftFloat:
+        case ftCurrency: return level_->layout.Set(row_, field, Cell::Float(static_cast<double>(value)));
+        default:
+            // Boxed as a database gives it, so the conversion is Set's own.
+            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+                return Set(field, Variant(static_cast<int>(value)));
+            return Set(field, Variant(static_cast<long long>(value)));
+    }
+}
+
+void TPacketWriter::SetFloat(int field, double value) {
+    const TFieldType type = CheckedType(field);
+    if (type == ftFloat || type == ftCurrency) return level_->layout.Set(row_, field, Cell::Float(value));
+    Set(field, Variant(value));
+}
 
 TPacketWriter& TPacketWriter::Nested(int field) {
     if (!open_) BeginRow();

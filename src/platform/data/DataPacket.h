@@ -47,6 +47,11 @@ public:
     void BeginRow();
     void Set(int field, const Variant& value);  // empty or Null give null
     void SetNull(int field);
+    // The same as Set with a byte string, an integer or a double, without boxing the value:
+    // a server writing rows straight from its database's results uses these.
+    void SetText(int field, std::string_view bytes);
+    void SetInt(int field, std::int64_t value);
+    void SetFloat(int field, double value);
     // The writer for the lines of the current row in a nested data-set field.
     TPacketWriter& Nested(int field);
     void EndRow();
@@ -55,6 +60,7 @@ public:
 
 private:
     friend class TDeltaWriter;
+    TFieldType CheckedType(int field);  // opens a row; raises for a bad or nested field
     void AppendRowTo(std::string& out);
     TFieldDefs defs_;
     std::unique_ptr<dataimpl::StoreLevel> level_;

@@ -74,6 +74,47 @@ TEST(DataPacket, WriterAndReaderAgree) {
     EXPECT_FALSE(r.Next());
 }
 
+// A text, integer or double written unboxed lands in every kind of field as the same value
+// boxed would: converted where the field is of another kind.
+TEST(DataPacket, UnboxedValuesWriteWhatTheBoxedOnesWrite) {
+    const TFieldDefs defs = AllTypes();
+    const std::vector<std::string> texts = {"", "abc", "12", "2.75", "\xb2\xe2\xca\xd4", "toolongforeight"};
+    const std::vector<std::int64_t> ints = {0, -5, 7, 70000, 1LL << 40};
+    const std::vector<double> floats = {0.0, -1.5, 2.75, 1e10};
+    for (int f = 0; f < 11; ++f) {
+        if (defs[f].DataType == ftWideString) continue;  // wide fields take texts only in a wide form
+        auto packet = [&](auto write) {
+            TPacketWriter w(defs);
+            w.BeginRow();
+            write(w);
+            w.EndRow();
+            return w.Finish();
+        };
+        for (const auto& t : texts) {
+            if (defs[f].DataType != ftString && defs[f].DataType != ftBlob && defs[f].DataType != ftFixedChar &&
+                defs[f].DataType != ftMemo)
+                break;  // a text into a number is the boxed conversion's affair
+            EXPECT_EQ(packet([&](TPacketWriter& w) { w.SetText(f, t); }),
+                      packet([&](TPacketWriter& w) { w.Set(f, Variant(t)); }))
+                << defs[f].Name << " <- \"" << t << '"';
+        }
+        for (std::int64_t n : ints) {
+            const Variant boxed = n == static_cast<int>(n) ? Variant(static_cast<int>(n)) : Variant(static_cast<long long>(n));
+            EXPECT_EQ(packet([&](TPacketWriter& w) { w.SetInt(f, n); }), packet([&](TPacketWriter& w) { w.Set(f, boxed); }))
+                << defs[f].Name << " <- " << n;
+        }
+        for (double d : floats)
+            EXPECT_EQ(packet([&](TPacketWriter& w) { w.SetFloat(f, d); }),
+                      packet([&](TPacketWriter& w) { w.Set(f, Variant(d)); }))
+                << defs[f].Name << " <- " << d;
+    }
+    // A nested field takes no value, however it comes.
+    TPacketWriter w(defs);
+    EXPECT_THROW(w.SetText(11, "x"), EDatabaseError);
+    EXPECT_THROW(w.SetInt(11, 1), EDatabaseError);
+    EXPECT_THROW(w.SetFloat(12, 1), EDatabaseError);
+}
+
 // The writer keeps a row's texts until the row ends: a field written twice keeps the last
 // value, a text cleared to null or to "" stays so, fields may come in any order, and a value
 // that goes away right after Set is still in the row.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "../StorageBackends.h"
@@ -386,6 +387,77 @@ TEST_P(RemoteFaultTest, TwentyClientsEnteringDocumentsAtOnceLoseNothing) {
 // A session on the transaction manager approves as the user who logged in, with that user's
 // rights, whoever the request names; a session on the application server opens connections
 // only for its own user.
+// Through the daemon the packet after each answer is built while the client takes the answer
+// in. It is handed out as built when the session did nothing else, read again when the session
+// wrote meanwhile (a saved query), and given back when the client asks for another size; every
+// document arrives once, with its own lines.
+TEST_P(RemoteFaultTest, APacketBuiltAfterTheAnswerIsReadAgainWhenTheSessionWrites) {
+    {
+        Transaction tx(*db);
+        for (int i = 1; i <= 12; ++i) {
+            char no[16];
+            std::snprintf(no, sizeof no, "20230505%03d", i);
+            db->Exec("INSERT INTO $$EQTTK (TK001, TK002, TK003, TK004, CREATOR, USR_GROUP, FLAG)"
+                     " VALUES ('R502', ?, '20230505', 'N', 'admin', 'ADMIN', 1)", {std::string(no)});
+            for (int l = 1; l <= 2; ++l)
+                db->Exec("INSERT INTO $$EQTTL (TL001, TL002, TL003, TL004, TL008, FLAG) VALUES ('R502', ?, ?, 'EQ-002', ?, 1)",
+                         {std::string(no), "000" + std::to_string(l), i * 10.0 + l});
+        }
+        tx.Commit();
+    }
+    StartDaemon();
+    Variant server = Server();
+    struct Case {
+        const char* what;
+        bool sessionWrites;
+        int second;    // the size of the packet asked for after the open's 4
+        double line6;  // the first line of document 6 as the client gets it
+    };
+    const std::vector<Case> cases = {
+        {"nothing meanwhile", false, 4, 61},  // as built after the first answer, before the change
+        {"a saved query meanwhile", true, 4, 1061},
+        {"another size asked for", false, 7, 1061},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->Exec("UPDATE $$EQTTL SET TL008 = 61 WHERE TL002 = '20230505006' AND TL003 = '0001'");
+        TClientDataSet main("cdsMain"), body("cdsBody1");
+        main.SetRemoteServer(server.AsDispatch());
+        main.ProviderName = "pvdMain";
+        main.PacketRecords = 4;
+        main.FetchOnDemand = false;
+        main.DataRequest(Variant::ArrayOf({Variant("EQTTK.TK003 = '20230505'"), Variant("")}));
+        main.Open();
+        body.SetDataSetField(static_cast<TDataSetField*>(&main.FieldByName("qryBody")));
+        ASSERT_EQ(main.RecordCount(), 4);
+        // The session's next call waits for the packet being built.
+        ASSERT_EQ(server.Call("GetRecCount").AsInteger(), 12);
+        db->Exec("UPDATE $$EQTTL SET TL008 = TL008 + 1000 WHERE TL002 = '20230505006' AND TL003 = '0001'");
+        if (c.sessionWrites) {
+            ASSERT_EQ(server.Call("InsertConTable", {Variant("ahead"), Variant("admin"), Variant(""), Variant("RVMI32"),
+                                                     Variant("<query/>"), Variant(0), Variant(true)})
+                          .AsString(),
+                      "");
+        }
+        main.PacketRecords = c.second;
+        ASSERT_EQ(main.GetNextPacket(), c.second);
+        main.PacketRecords = -1;
+        main.GetNextPacket();
+        ASSERT_EQ(main.RecordCount(), 12);
+        std::set<std::string> seen;
+        for (main.First(); !main.Eof(); main.Next()) {
+            const std::string no = main.FieldByName("TK002").AsString();
+            seen.insert(no);
+            ASSERT_EQ(body.RecordCount(), 2) << no;
+            body.First();
+            EXPECT_EQ(body.FieldByName("TL002").AsString(), no);
+            const int n = std::stoi(no.substr(8));
+            EXPECT_DOUBLE_EQ(body.FieldByName("TL008").AsFloat(), n == 6 ? c.line6 : n * 10.0 + 1) << no;
+        }
+        EXPECT_EQ(seen.size(), 12u);
+    }
+}
+
 TEST_P(RemoteFaultTest, ASessionActsOnlyAsItsOwnUser) {
     StartDaemon();
     auto request = [](const char* action, const char* number, int flag, const Variant& user) {
