@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "ColumnTextCache.h"
 #include "SqlNames.h"
@@ -24,6 +28,52 @@ int SqlRows::ColumnIndex(std::string_view name) const {
         if (SameText(columns[i], name)) return static_cast<int>(i);
     return -1;
 }
+
+// Write transactions of one installation in this process take turns in the order they ask.
+// Left to SQLite's busy handler alone, whose waits grow to 100 ms, one writer can lose the race
+// again and again and give up while the others save hundreds of documents a second.
+class SqliteStorage::WriterQueue {
+public:
+    static std::shared_ptr<WriterQueue> For(const fs::path& dir) {
+        static std::mutex mutex;
+        static std::map<std::string, std::weak_ptr<WriterQueue>> queues;
+        std::lock_guard<std::mutex> lock(mutex);
+        auto& slot = queues[fs::weakly_canonical(dir).string()];
+        std::shared_ptr<WriterQueue> q = slot.lock();
+        if (!q) slot = q = std::make_shared<WriterQueue>();
+        return q;
+    }
+
+    // False when the turn did not come within `limit`.
+    bool Enter(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const std::uint64_t me = next_++;
+        waiting_.push_back(me);
+        if (!turn_.wait_for(lock, limit, [&] { return !busy_ && waiting_.front() == me; })) {
+            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), me));
+            turn_.notify_all();
+            return false;
+        }
+        waiting_.pop_front();
+        busy_ = true;
+        return true;
+    }
+
+    void Leave() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            busy_ = false;
+        }
+        turn_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::deque<std::uint64_t> waiting_;
+    std::uint64_t next_ = 0;
+    bool busy_ = false;
+};
 
 struct SqliteStorage::Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -173,6 +223,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const fs::path& dataDir) {
 SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), inMemory_(dataDir_.empty()) {
     std::string file = ":memory:";
     if (!inMemory_) {
+        writers_ = WriterQueue::For(dataDir_);
         std::error_code ec;
         if (!fs::exists(dataDir_, ec) && fs::create_directories(dataDir_, ec))
             fs::permissions(dataDir_, fs::perms::owner_all, fs::perm_options::replace, ec);
@@ -197,6 +248,7 @@ SqliteStorage::SqliteStorage(fs::path dataDir) : dataDir_(std::move(dataDir)), i
 }
 
 SqliteStorage::~SqliteStorage() {
+    if (txDepth_ > 0 && writers_) writers_->Leave();  // closing rolls the transaction back
     repeated_.clear();
     sqlite3_close_v2(db_);
 }
@@ -490,14 +542,27 @@ void SqliteStorage::ExecLimited(std::string_view sql, const SqlParams& params, c
 }
 
 void SqliteStorage::Begin() {
-    ExecScript(txDepth_ == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT tv_sp" + std::to_string(txDepth_));
+    if (txDepth_ > 0) {
+        ExecScript("SAVEPOINT tv_sp" + std::to_string(txDepth_));
+        ++txDepth_;
+        return;
+    }
+    // As long as a writer of another process may take the lock (SQLite's own wait) and more.
+    if (writers_ && !writers_->Enter(std::chrono::seconds(30)))
+        throw EStorageError("database is locked (other saves of this server took too long)", SQLITE_BUSY, "BEGIN IMMEDIATE");
+    try {
+        ExecScript("BEGIN IMMEDIATE");
+    } catch (...) {
+        if (writers_) writers_->Leave();
+        throw;
+    }
     ++txDepth_;
 }
 
 void SqliteStorage::Commit() {
     if (txDepth_ == 0) throw EStorageError("Commit without a transaction", SQLITE_MISUSE);
     ExecScript(txDepth_ == 1 ? std::string("COMMIT") : "RELEASE tv_sp" + std::to_string(txDepth_ - 1));
-    --txDepth_;
+    if (--txDepth_ == 0 && writers_) writers_->Leave();
 }
 
 void SqliteStorage::Rollback() noexcept {
@@ -507,6 +572,7 @@ void SqliteStorage::Rollback() noexcept {
                                            : "ROLLBACK TO tv_sp" + std::to_string(txDepth_) + "; RELEASE tv_sp" +
                                                  std::to_string(txDepth_);
     sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (txDepth_ == 0 && writers_) writers_->Leave();
 }
 
 std::vector<std::string> SqliteStorage::Tables(StorageScope scope) {

@@ -58,6 +58,7 @@ public:
 private:
     explicit SqliteStorage(std::filesystem::path dataDir);
     struct Statement;
+    class WriterQueue;
 
     std::string ToDb(std::string_view text) const;
     std::string FromDb(std::string_view utf8) const;
@@ -77,6 +78,7 @@ private:
     std::set<std::string> attached_;       // upper-case names of attached company databases
     int txDepth_ = 0;
     std::uint64_t otherWrites_ = 0;  // scripts and company switches, for WriteCount
+    std::shared_ptr<WriterQueue> writers_;  // the installation's, in this process (none in memory)
     std::vector<std::unique_ptr<Statement>> repeated_;  // kept prepared, the latest used last
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StorageBackends.h"
@@ -616,6 +617,44 @@ TEST(SqliteStorageFiles, CompanyDatabaseLivesInItsOwnFileAndSurvivesReopening) {
     EXPECT_TRUE(db->CompanyDatabaseExists("acme"));
     db->OpenCompany("acme");
     EXPECT_EQ(db->Query("SELECT A FROM $$T").rows[0][0].AsString(), "x");
+}
+
+// Write transactions of connections to one installation take turns in the order they asked,
+// and a turn ends with the commit, the rollback or the connection: nobody waits for a writer
+// that is gone.
+TEST(SqliteStorageFiles, WritersOfOneInstallationTakeTurnsInTheOrderTheyAsk) {
+    test::TempDir dir;
+    auto first = SqliteStorage::Open(dir.path());
+    first->ExecScript("CREATE TABLE TURNS (WHO VARCHAR(10))");
+    first->Begin();
+    std::vector<std::thread> waiting;
+    for (const char* who : {"second", "third", "fourth"}) {
+        waiting.emplace_back([&dir, who] {
+            auto db = SqliteStorage::Open(dir.path());
+            Transaction tx(*db);
+            db->Exec("INSERT INTO TURNS (WHO) VALUES (?)", {who});
+            tx.Commit();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // each asks after the last
+    }
+    first->Exec("INSERT INTO TURNS (WHO) VALUES ('first')");
+    first->Commit();
+    for (auto& t : waiting) t.join();
+    std::string order;
+    for (const auto& row : first->Query("SELECT WHO FROM TURNS ORDER BY rowid").rows) order += row[0].AsString() + " ";
+    EXPECT_EQ(order, "first second third fourth ");
+
+    // A writer rolled back or gone hands on its turn at once.
+    const auto start = std::chrono::steady_clock::now();
+    first->Begin();
+    first->Rollback();
+    {
+        auto gone = SqliteStorage::Open(dir.path());
+        gone->Begin();
+    }
+    first->Begin();
+    first->Commit();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // The databases hold password hashes: whatever the umask, a new data folder is the owner's
