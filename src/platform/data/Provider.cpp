@@ -1,6 +1,7 @@
 #include "platform/data/Provider.h"
 
 #include "platform/text/Format.h"
+#include "platform/variant/VarArray.h"
 #include "platform/text/Strings.h"
 
 namespace tv {
@@ -19,7 +20,7 @@ std::string TRemoteProvider::GetRecords(int count, int& recsOut, int options, co
     Variant packet = server_->Invoke("AS_GetRecords", InvokeKind::Method, args);
     recsOut = args[2].IsBlank() ? 0 : args[2].AsInteger();
     ownerData = args[6];
-    return packet.IsArray() ? packet.Bytes() : packet.AsString();
+    return packet.IsArray() ? VarArray::TakeBytes(packet) : packet.AsString();
 }
 
 std::string TRemoteProvider::ApplyUpdates(std::string_view delta, int maxErrors, int& errorCount, Variant& ownerData) {
@@ -83,7 +84,7 @@ bool TProviderRegistry::Dispatch(std::string_view name, std::vector<Variant>& ar
         std::string packet = p.GetRecords(args[1].AsInteger(), recsOut, args[3].IsBlank() ? 0 : args[3].AsInteger(),
                                           VarToStr(args[4]), args[5], args[6]);
         args[2] = Variant(recsOut);
-        result = Variant::FromBytes(packet);
+        result = VarArray::OfBytes(std::move(packet));
         return true;
     }
     if (SameText(name, "AS_ApplyUpdates")) {

@@ -100,6 +100,37 @@ void VarArray::RedimLast(int highBound) {
     count_ = count;
 }
 
+VarArray::VarArray(AdoptBytes, std::vector<ArrayBound> bounds, std::string bytes)
+    : bounds_(std::move(bounds)), elementType_(varByte) {
+    if (bounds_.empty() || bounds_.size() > static_cast<std::size_t>(kMaxDims)) detail::ThrowArrayCreate();
+    count_ = CountOf(bounds_, kMaxByteElements);
+    if (bytes.size() != count_) detail::ThrowArrayCreate();
+    bytes_ = std::move(bytes);
+}
+
+Variant VarArray::OfBytes(std::string bytes, std::vector<ArrayBound> bounds) {
+    Variant v;
+    v.heap_ = std::shared_ptr<VarArray>(new VarArray(AdoptBytes{}, std::move(bounds), std::move(bytes)));
+    v.type_ = static_cast<VarType>(varArray | varByte);
+    return v;
+}
+
+Variant VarArray::OfBytes(std::string bytes) {
+    if (bytes.size() > kMaxByteElements) detail::ThrowArrayCreate();
+    const int high = static_cast<int>(bytes.size()) - 1;
+    return OfBytes(std::move(bytes), {{0, high}});
+}
+
+std::string VarArray::TakeBytes(Variant& v) {
+    if (!v.IsArray() || (v.type_ & varTypeMask) != varByte) return v.Bytes();
+    auto* a = static_cast<VarArray*>(v.heap_.get());
+    if (a->bounds_.size() != 1) return v.Bytes();
+    if (v.heap_.use_count() > 1) return a->bytes_;
+    std::string out = std::move(a->bytes_);
+    v = Variant();
+    return out;
+}
+
 void VarArray::SetRawBytes(std::string bytes) {
     if (elementType_ != varByte || bytes.size() != count_) detail::ThrowArrayCreate();
     bytes_ = std::move(bytes);

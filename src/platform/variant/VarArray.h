@@ -42,11 +42,20 @@ public:
     // varByte arrays only; the new bytes must be as many as the bounds hold.
     const std::string& RawBytes() const { return bytes_; }
     void SetRawBytes(std::string bytes);
+    // A byte array holding `bytes` as they are (no copy, no zeroed store first); the bounds must
+    // hold as many. Raises as the constructor does.
+    static Variant OfBytes(std::string bytes, std::vector<ArrayBound> bounds);
+    static Variant OfBytes(std::string bytes);  // one dimension from 0
+    // The bytes of a one-dimensional byte array, moved out when `v` is their only holder (then
+    // `v` is left empty), else copied; any other Variant as Variant::Bytes reads it.
+    static std::string TakeBytes(Variant& v);
 
     // Every other element type: the stored Variants in offset order.
     const std::vector<Variant>& Items() const { return items_; }
 
 private:
+    struct AdoptBytes {};
+    VarArray(AdoptBytes, std::vector<ArrayBound> bounds, std::string bytes);
     Variant BlankElement() const;
     void CheckCount(std::size_t count) const;
 

@@ -300,9 +300,7 @@ void Variant::Redim(int highBound) { MutableArray().RedimLast(highBound); }
 
 Variant Variant::FromBytes(std::string_view bytes) {
     if (bytes.size() > VarArray::kMaxByteElements) detail::ThrowArrayCreate();
-    Variant v = CreateArray({{0, static_cast<int>(bytes.size()) - 1}}, varByte);
-    v.MutableArray().SetRawBytes(std::string(bytes));
-    return v;
+    return VarArray::OfBytes(std::string(bytes));
 }
 
 std::string Variant::Bytes() const {

@@ -350,14 +350,14 @@ Variant VariantReader::ReadArray(int depth) {
 
     Variant result;
     try {
+        // Bytes go into the array as they are read, without a zeroed store first.
+        if (elementType == varByte) return VarArray::OfBytes(std::string(ReadRaw(static_cast<std::size_t>(total))), bounds);
         result = Variant::CreateArray(bounds, elementType);
     } catch (const EVariantArrayCreateError&) {
         Malformed("array too large");
     }
     VarArray& a = A::Array(result);
-    if (elementType == varByte) {
-        a.SetRawBytes(std::string(ReadRaw(static_cast<std::size_t>(total))));
-    } else if (elementType == varVariant) {
+    if (elementType == varVariant) {
         for (std::size_t i = 0; i < total; ++i) a.Set(i, ReadValue(depth));
     } else {
         for (std::size_t i = 0; i < total; ++i) a.Set(i, ReadPayload(elementTag));

@@ -174,6 +174,34 @@ TEST(VarArrayTest, ByteArraysHoldRawBytes)
     EXPECT_THROW(Variant("abc").Bytes(), EVariantNotAnArrayError);
 }
 
+// Bytes taken out of an array leave no holder without its value: a shared array is copied from
+// and stays whole, a sole holder gives them up and is empty after; bytes adopted must fit the
+// bounds.
+TEST(VarArrayTest, BytesAreTakenOnlyFromTheirSoleHolder)
+{
+    const std::string blob("\x00packet\xFF", 8);
+    Variant sole = VarArray::OfBytes(blob);
+    EXPECT_EQ(sole.Bytes(), blob);
+    EXPECT_EQ(sole.HighBound(1), 7);
+    EXPECT_EQ(VarArray::TakeBytes(sole), blob);
+    EXPECT_TRUE(sole.IsEmpty());
+
+    Variant shared = Variant::FromBytes(blob);
+    const Variant copy = shared;
+    EXPECT_EQ(VarArray::TakeBytes(shared), blob);
+    EXPECT_EQ(copy.Bytes(), blob);
+    EXPECT_EQ(shared.Bytes(), blob);
+
+    Variant numbers = Variant::ArrayOf({1, 2, 255});
+    EXPECT_EQ(VarArray::TakeBytes(numbers), "\x01\x02\xFF");
+    EXPECT_EQ(Elements(numbers).size(), 3u);
+
+    const Variant square = VarArray::OfBytes("abcd", {{0, 1}, {1, 2}});
+    EXPECT_EQ(square.DimCount(), 2);
+    EXPECT_THROW(VarArray::OfBytes("abc", {{0, 1}, {1, 2}}), EVariantArrayCreateError);
+    EXPECT_THROW(VarArray::OfBytes("", {}), EVariantArrayCreateError);
+}
+
 TEST(VarArrayTest, ArrayOfMakesAZeroBasedVariantArray)
 {
     const Variant v = Variant::ArrayOf({"EQTMJ", "02", 3});
