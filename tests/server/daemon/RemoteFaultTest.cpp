@@ -259,6 +259,14 @@ protected:
         }
         d.main.Post();
     }
+    // The host's connection as the administrator logs it in, through the cutter.
+    static void AdminThrough(const AnswerCutter& cutter, TSocketConnection& connection) {
+        connection.SetAddress("127.0.0.1");
+        connection.SetPort(cutter.Port());
+        connection.SetServerName("HubSrv1.Class1");
+        connection.SetUserName("admin");
+        connection.SetPassword(kPassword);
+    }
     int Count(const std::string& sql, const SqlParams& params = {}) { return db->Query(sql, params).rows[0][0].AsInteger(); }
     int Headers(const std::string& number) { return Count("SELECT COUNT(*) FROM $$EQTTK WHERE TK001 = 'R502' AND TK002 = ?", {number}); }
     int Lines(const std::string& number) { return Count("SELECT COUNT(*) FROM $$EQTTL WHERE TL001 = 'R502' AND TL002 = ?", {number}); }
@@ -674,11 +682,7 @@ TEST_P(RemoteFaultTest, ASaveWhoseAnswerIsLostIsRepeatedAndAppliedOnce) {
     StartDaemon();
     AnswerCutter cutter(port_);
     TSocketConnection connection(nullptr);
-    connection.SetAddress("127.0.0.1");
-    connection.SetPort(cutter.Port());
-    connection.SetServerName("HubSrv1.Class1");
-    connection.SetUserName("admin");
-    connection.SetPassword(kPassword);
+    AdminThrough(cutter, connection);
     connection.SetSessionCalls({"Connect", "SetIsSeq", "AS_DataRequest"});
     connection.SetConnected(true);
     Variant server = connection.AppServer();
@@ -730,11 +734,7 @@ TEST_P(RemoteFaultTest, APasswordLoginIsNotRepeatedWhenTheDaemonComesBack) {
     StartDaemon();
     AnswerCutter cutter(port_);
     TSocketConnection connection(nullptr);
-    connection.SetAddress("127.0.0.1");
-    connection.SetPort(cutter.Port());
-    connection.SetServerName("HubSrv1.Class1");
-    connection.SetUserName("admin");
-    connection.SetPassword(kPassword);
+    AdminThrough(cutter, connection);
     connection.SetConnected(true);
     Variant server = connection.AppServer();
     const std::vector<Variant> connect{Variant::ArrayOf(
