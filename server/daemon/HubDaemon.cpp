@@ -304,28 +304,47 @@ private:
     // The call runs on a thread of the call runner, so that a long one holds up only this
     // session; the answer goes back through the session's strand. Nothing else touches the
     // session meanwhile: it reads no frame until it has answered. What the call left for after
-    // its answer runs next, while the answer travels; the session's next call waits for it.
+    // its answer runs next, while the answer travels; a call that comes meanwhile is taken by
+    // the same thread once that work is done, so the session's calls never run side by side
+    // and its work stays on one thread.
     void RunCall() {
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(daemon_->io.get_executor());
-        daemon_->calls.Post([self = shared_from_this(), work] {
-            std::lock_guard<std::mutex> one(self->calling_);
-            AfterAnswer::Scope after;
-            DispatchPtr target;  // kept for the work after the answer
-            std::string payload, failure;
-            try {
-                payload = self->OnCall(target);
-            } catch (const EDecodeError& e) {
-                failure = std::string("malformed frame: ") + e.what();
-            } catch (const std::exception& e) {
-                failure = std::string("session failed: ") + e.what();
+        {
+            std::lock_guard<std::mutex> lock(turn_);
+            if (calling_) {
+                queued_ = std::move(work);
+                return;
             }
-            asio::post(self->strand_, [self, work, payload = std::move(payload), failure = std::move(failure)] {
-                if (!failure.empty()) self->End(failure);
-                else self->Answer(FrameType::Result, payload);
-                work->reset();
-            });
-            if (failure.empty()) after.Run();
+            calling_ = true;
+        }
+        daemon_->calls.Post([self = shared_from_this(), work]() mutable {
+            while (work) {
+                self->CallOnce(std::move(work));
+                std::lock_guard<std::mutex> lock(self->turn_);
+                work = std::move(self->queued_);
+                if (!work) self->calling_ = false;
+            }
         });
+    }
+
+    void CallOnce(std::shared_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work) {
+        AfterAnswer::Scope after;
+        DispatchPtr target;  // kept for the work after the answer
+        std::string payload, failure;
+        try {
+            payload = OnCall(target);
+        } catch (const EDecodeError& e) {
+            failure = std::string("malformed frame: ") + e.what();
+        } catch (const std::exception& e) {
+            failure = std::string("session failed: ") + e.what();
+        }
+        const bool failed = !failure.empty();
+        asio::post(strand_, [self = shared_from_this(), work, payload = std::move(payload), failure = std::move(failure)] {
+            if (!failure.empty()) self->End(failure);
+            else self->Answer(FrameType::Result, payload);
+            work->reset();
+        });
+        if (!failed) after.Run();
     }
 
     // Runs the call; the answer is a Result payload, or an Error payload with type switched.
@@ -408,7 +427,10 @@ private:
 
     std::shared_ptr<HubDaemon::Impl> daemon_;
     asio::any_io_executor strand_;
-    std::mutex calling_;  // held by the call and the work after its answer
+    // Whether a call (with the work after its answer) runs, and the call that came meanwhile.
+    std::mutex turn_;
+    bool calling_ = false;
+    std::shared_ptr<asio::executor_work_guard<asio::io_context::executor_type>> queued_;
     NetStream stream_;
     asio::steady_timer timer_;
     ObjectTable objects_;
